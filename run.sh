@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release build and starts Kelo-ZQ with the demo
+# keyboard available beside any real keyboard.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install_deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELO_BUILD_TESTS=OFF > /dev/null
+cmake --build build/release --target kelo-zq -j"$(nproc)"
+export KELO_EMULATOR="${KELO_EMULATOR:-demo}"
+exec build/release/src/app/kelo-zq "$@"

@@ -1,0 +1,31 @@
+#include <QMainWindow>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app/logger.h"
+#include "gui/app_context.h"
+#include "gui/kelo_application.h"
+#include "gui/uncaught_hook.h"
+
+static int run_recorder()
+{
+    std::fprintf(stderr, "keystroke recording is not available in this build\n");
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--linux-recorder") == 0)
+        return run_recorder();
+
+    AppContext context(argc, argv);
+    init_logger();
+    UncaughtHook hook;
+
+    QMainWindow window;
+    window.setWindowTitle(context.build_settings().value("app_name"));
+    window.resize(800, 600);
+    window.show();
+    return context.app()->exec();
+}

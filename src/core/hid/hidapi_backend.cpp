@@ -1,0 +1,79 @@
+#include "core/hid/hidapi_backend.h"
+
+#include <hidapi/hidapi.h>
+
+namespace {
+
+QString from_wide(const wchar_t* s)
+{
+    return s ? QString::fromWCharArray(s) : QString();
+}
+
+class HidapiHandle : public HidHandle {
+public:
+    explicit HidapiHandle(hid_device* dev) : dev_(dev) {}
+    ~HidapiHandle() override { hid_close(dev_); }
+
+    int write(const QByteArray& report) override
+    {
+        return hid_write(dev_, reinterpret_cast<const unsigned char*>(report.constData()),
+                         size_t(report.size()));
+    }
+
+    int read(QByteArray& out, int max_len, int timeout_ms) override
+    {
+        out.resize(max_len);
+        int n = hid_read_timeout(dev_, reinterpret_cast<unsigned char*>(out.data()), size_t(max_len),
+                                 timeout_ms == 0 ? -1 : timeout_ms);
+        out.resize(n > 0 ? n : 0);
+        return n;
+    }
+
+private:
+    hid_device* dev_;
+};
+
+}  // namespace
+
+HidapiBackend::HidapiBackend()
+{
+    hid_init();
+}
+
+HidapiBackend::~HidapiBackend()
+{
+    hid_exit();
+}
+
+QList<HidDeviceInfo> HidapiBackend::enumerate()
+{
+    QList<HidDeviceInfo> list;
+    hid_device_info* head = hid_enumerate(0, 0);
+    for (hid_device_info* d = head; d; d = d->next) {
+        HidDeviceInfo info;
+        info.path = QByteArray(d->path ? d->path : "");
+        info.vendor_id = d->vendor_id;
+        info.product_id = d->product_id;
+        info.serial_number = from_wide(d->serial_number);
+        info.manufacturer_string = from_wide(d->manufacturer_string);
+        info.product_string = from_wide(d->product_string);
+        info.usage_page = d->usage_page;
+        info.usage = d->usage;
+        list.append(info);
+    }
+    hid_free_enumeration(head);
+    return list;
+}
+
+std::unique_ptr<HidHandle> HidapiBackend::open_path(const QByteArray& path, QString* error)
+{
+    hid_device* dev = hid_open_path(path.constData());
+    if (!dev) {
+        if (error) {
+            const wchar_t* text = hid_error(nullptr);
+            *error = text ? QString::fromWCharArray(text) : QString("open failed");
+        }
+        return nullptr;
+    }
+    return std::make_unique<HidapiHandle>(dev);
+}

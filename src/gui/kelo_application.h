@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. Qt lets no exception travel through its event loop, so every
+// event delivery is wrapped here: what escapes an event handler or slot goes to the
+// uncaught-error hook and the program carries on.
+class KeloApplication : public QApplication {
+    Q_OBJECT
+public:
+    KeloApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -1,0 +1,71 @@
+#include "gui/uncaught_hook.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "core/app/errors.h"
+
+UncaughtHook* UncaughtHook::instance_ = nullptr;
+UncaughtHook::BoxFunction UncaughtHook::box_;
+
+UncaughtHook::UncaughtHook()
+{
+    instance_ = this;
+    // Queued when the error comes from another thread: the box always belongs to the
+    // interface thread.
+    connect(this, &UncaughtHook::sig_exception, this, &UncaughtHook::show_box, Qt::AutoConnection);
+}
+
+UncaughtHook::~UncaughtHook()
+{
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+UncaughtHook* UncaughtHook::instance()
+{
+    return instance_;
+}
+
+QString UncaughtHook::format(const std::exception& e)
+{
+    // No call trace is kept for C++ exceptions; the line break stays where it would stand.
+    return QString("\n") + describe_exception(e);
+}
+
+void UncaughtHook::report(const std::exception& e)
+{
+    report_text(format(e));
+}
+
+void UncaughtHook::report_text(const QString& text)
+{
+    // The previous handling: the error on standard error.
+    QByteArray local = text.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", local.constData());
+    if (instance_)
+        emit instance_->sig_exception(text);
+}
+
+UncaughtHook::BoxFunction UncaughtHook::set_box_function(BoxFunction fn)
+{
+    BoxFunction old = box_;
+    box_ = std::move(fn);
+    return old;
+}
+
+void UncaughtHook::show_box(const QString& text)
+{
+    if (box_) {
+        box_(text);
+        return;
+    }
+    if (!QApplication::instance())
+        return;
+    QMessageBox box;
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
