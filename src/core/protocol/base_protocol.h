@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+#include <functional>
+#include <initializer_list>
+
+#include "core/protocol/constants.h"
+
+class HidHandle;
+
+// The transport of every keyboard request: hid_send, or a stand-in in tests.
+using UsbSend = std::function<QByteArray(HidHandle* dev, const QByteArray& msg, int retries)>;
+
+// State shared by every protocol group of the keyboard object, and the lock operations
+// that every group may need before a sensitive write. Groups derive from it virtually,
+// so one keyboard object holds one copy; the keyboard object sets the fields.
+class BaseProtocol {
+public:
+    BaseProtocol() = default;
+    virtual ~BaseProtocol() = default;
+    BaseProtocol(const BaseProtocol&) = delete;
+    BaseProtocol& operator=(const BaseProtocol&) = delete;
+
+    // Sends one request through usb_send.
+    QByteArray send(const QByteArray& msg, int retries = DEFAULT_RETRIES);
+    // A request made of the given byte values (each taken modulo 256).
+    static QByteArray request(std::initializer_list<int> bytes);
+
+    // Lock state. A keyboard without the Kelo protocol (kelo_protocol < 0) has no lock:
+    // these send nothing and report it unlocked.
+    int get_unlock_status(int retries = DEFAULT_RETRIES);
+    int get_unlock_in_progress();
+    QList<QPair<int, int>> get_unlock_keys();
+    void unlock_start();
+    QByteArray unlock_poll();
+    void lock();
+    // Reboots into the bootloader (one attempt, always sent), then closes the handle.
+    void reset();
+
+    HidHandle* dev = nullptr;
+    UsbSend usb_send;
+    // Called by reset() to close the handle; dev is cleared afterwards either way.
+    std::function<void()> close_handle;
+    int via_protocol = -1;
+    qint64 kelo_protocol = -1;
+    int macro_count = 0;
+    int macro_memory = 0;
+    QByteArray macro;
+
+private:
+    QByteArray unlock_status_reply(int retries);
+};
