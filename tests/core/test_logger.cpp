@@ -1,6 +1,7 @@
 // The rotating log file.
 #include <QtTest>
 
+#include "core/app/errors.h"
 #include "core/app/logger.h"
 
 class TestLogger : public QObject {
@@ -93,12 +94,15 @@ private slots:
             QVERIFY(!read(dir.filePath(name)).contains("generation 0 "));
     }
 
-    void missing_parent_fails()
+    void folder_is_created_or_the_error_is_clear()
     {
         QTemporaryDir dir;
-        QVERIFY_EXCEPTION_THROWN(Logger::instance().open_file(dir.filePath("a/b")), std::exception);
-        Logger::instance().open_file(dir.filePath("a"));
-        QVERIFY(QFile::exists(dir.filePath("a/kelo.log")));
+        Logger::instance().open_file(dir.filePath("a/b"));
+        QVERIFY(QFile::exists(dir.filePath("a/b/kelo.log")));
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_EXCEPTION_THROWN(Logger::instance().open_file(dir.filePath("file/sub")), RuntimeError);
     }
 };
 

@@ -40,8 +40,8 @@ void Logger::open_file(const QString& dir)
 {
     QMutexLocker lock(&mutex_);
     QDir d(dir);
-    // Only the last folder is created: its parent must exist already.
-    if (!d.exists() && !QDir().mkdir(dir))
+    // The whole path is created: on a new account not even the parent folder exists yet.
+    if (!d.exists() && !QDir().mkpath(dir))
         throw RuntimeError(QString("cannot create the log directory %1").arg(dir));
     if (file_.isOpen())
         file_.close();
