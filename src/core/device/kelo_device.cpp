@@ -75,6 +75,8 @@ void KeloKeyboard::open(const nlohmann::json& override_json)
 {
     KeloDevice::open(override_json);
     keyboard = std::make_unique<Keyboard>(dev.get(), hid_send);
+    // After a reboot into the bootloader the handle is gone for good.
+    keyboard->close_handle = [this] { close(); };
     keyboard->reload(override_json);
 }
 
