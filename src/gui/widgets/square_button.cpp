@@ -1,0 +1,21 @@
+#include "gui/widgets/square_button.h"
+
+#include <QFontMetrics>
+
+#include <cmath>
+
+SquareButton::SquareButton(QWidget* parent) : QPushButton(parent) {}
+
+SquareButton::SquareButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+void SquareButton::setRelSize(double scale)
+{
+    scale_ = scale;
+    updateGeometry();
+}
+
+QSize SquareButton::sizeHint() const
+{
+    const int side = static_cast<int>(std::lround(fontMetrics().height() * scale_));
+    return QSize(side, side);
+}
