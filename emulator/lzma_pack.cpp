@@ -9,10 +9,10 @@ QByteArray lzma_pack(const QByteArray& data, DefinitionContainer container)
     lzma_stream strm = LZMA_STREAM_INIT;
     lzma_ret ret;
     if (container == DefinitionContainer::Xz) {
-        ret = lzma_easy_encoder(&strm, 6, LZMA_CHECK_CRC32);
+        ret = lzma_easy_encoder(&strm, 1, LZMA_CHECK_CRC32);
     } else {
         lzma_options_lzma options;
-        if (lzma_lzma_preset(&options, 6))
+        if (lzma_lzma_preset(&options, 1))
             throw std::runtime_error("lzma preset failed");
         ret = lzma_alone_encoder(&strm, &options);
     }
