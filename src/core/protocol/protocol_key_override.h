@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/protocol/protocol_dynamic.h"
+
+// Key-override table. Keyboard loading calls reload_key_override() last; the layout
+// file uses save_key_override() / restore_key_override() for "key_override".
+class ProtocolKeyOverride : public virtual ProtocolDynamic {
+public:
+    void reload_key_override();
+    KeyOverrideEntry key_override_get(int idx) const;
+    // Writes the entry (one attempt) when it differs; a replacement equal to
+    // RESET_KEYCODE asks for an unlock first.
+    void key_override_set(int idx, const KeyOverrideEntry& entry);
+    nlohmann::json save_key_override() const;
+    void restore_key_override(const nlohmann::json& list);
+};

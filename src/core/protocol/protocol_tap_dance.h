@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/protocol/protocol_dynamic.h"
+
+// Tap-dance table. Keyboard loading calls reload_tap_dance() after reload_dynamic();
+// the layout file uses save_tap_dance() / restore_tap_dance() for "tap_dance".
+class ProtocolTapDance : public virtual ProtocolDynamic {
+public:
+    void reload_tap_dance();
+    TapDanceEntry tap_dance_get(int idx) const;
+    // Writes the entry when it differs from the stored one; every keycode field equal to
+    // RESET_KEYCODE asks for an unlock first. Throws ValueError for an index outside the
+    // table or a value that does not fit 16 bits.
+    void tap_dance_set(int idx, const TapDanceEntry& entry);
+    nlohmann::json save_tap_dance() const;
+    // Every element is checked before the first write.
+    void restore_tap_dance(const nlohmann::json& list);
+};
