@@ -449,3 +449,12 @@ const QSet<int>& Keycode::masked_keycodes() {
 }
 
 void recreate_keyboard_keycodes(const KeyboardKeycodeInfo& info) { Keycode::recreate_keyboard_keycodes(info); }
+
+// The catalogue and the language tables are built and checked when the program loads,
+// so a broken built-in table stops the start before any window opens.
+#include "core/keycodes/keymaps.h"
+namespace {
+struct LoadTimeCheck {
+    LoadTimeCheck() { keycodes_startup_check(); }
+} load_time_check;
+}  // namespace
