@@ -123,8 +123,10 @@ i64 need_int(const ExpressionValue& v, const QString& what) {
     return v.integer;
 }
 
-ExpressionValue overflow_checked(bool overflowed, i64 r) {
-    if (overflowed)
+template <typename Op>
+ExpressionValue checked(Op op, i64 a, i64 b) {
+    i64 r = 0;
+    if (op(a, b, &r))
         fail(QStringLiteral("数值过大"));
     return ExpressionValue::of(r);
 }
@@ -138,17 +140,16 @@ i64 floor_div(i64 a, i64 b) {
 
 ExpressionValue binary(const QString& op, const ExpressionValue& a, const ExpressionValue& b) {
     const bool ints = a.is_integer && b.is_integer;
-    i64 r = 0;
     if (op == QLatin1String("+")) {
-        if (ints) return overflow_checked(__builtin_add_overflow(a.integer, b.integer, &r), r);
+        if (ints) return checked([](i64 x, i64 y, i64* r) { return __builtin_add_overflow(x, y, r); }, a.integer, b.integer);
         return ExpressionValue::of_real(as_real(a) + as_real(b));
     }
     if (op == QLatin1String("-")) {
-        if (ints) return overflow_checked(__builtin_sub_overflow(a.integer, b.integer, &r), r);
+        if (ints) return checked([](i64 x, i64 y, i64* r) { return __builtin_sub_overflow(x, y, r); }, a.integer, b.integer);
         return ExpressionValue::of_real(as_real(a) - as_real(b));
     }
     if (op == QLatin1String("*")) {
-        if (ints) return overflow_checked(__builtin_mul_overflow(a.integer, b.integer, &r), r);
+        if (ints) return checked([](i64 x, i64 y, i64* r) { return __builtin_mul_overflow(x, y, r); }, a.integer, b.integer);
         return ExpressionValue::of_real(as_real(a) * as_real(b));
     }
     if (op == QLatin1String("/") || op == QLatin1String("//") || op == QLatin1String("%")) {
