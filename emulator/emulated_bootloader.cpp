@@ -56,6 +56,7 @@ QList<QByteArray> EmulatedBootloader::receive(const QByteArray& report)
         if (++received_ == expected_) {
             flashing_ = false;
             complete_ = true;
+            damaged_ = false;
             image_ = incoming_;
         }
         return {};
@@ -76,13 +77,14 @@ QList<QByteArray> EmulatedBootloader::receive(const QByteArray& report)
         incoming_.clear();
         complete_ = expected_ == 0;
         flashing_ = expected_ > 0;
+        damaged_ = flashing_;
         if (complete_)
             image_.clear();
         return {};
     case KABU_REBOOT:
-        // A keyboard only starts from a whole image; an interrupted transfer leaves
-        // the bootloader waiting for another one.
-        if (expected_ > 0 && !complete_)
+        // A keyboard only starts from a whole image; an interrupted transfer (even
+        // across a power cycle) leaves the bootloader waiting for another one.
+        if (damaged_)
             return {};
         if (keyboard_)
             keyboard_->start_from_bootloader(complete_, insecure_);

@@ -165,6 +165,7 @@ private:
     bool flashing_ = false;
     bool complete_ = false;
     bool insecure_ = false;
+    bool damaged_ = false;
     QByteArray incoming_;
     QByteArray image_;
 };

@@ -1,0 +1,251 @@
+#include <QtTest>
+
+#include "core/app/errors.h"
+#include "core/hid/hid_send.h"
+#include "emulator_fixture.h"
+
+namespace {
+QByteArray kabu(std::initializer_list<int> bytes)
+{
+    return QByteArray(1, '\0') + pad_for_kabu(EmulatorFixture::msg(bytes));
+}
+
+QByteArray read8(HidHandle* h)
+{
+    QByteArray out;
+    h->read(out, 8, 0);
+    return out;
+}
+
+std::unique_ptr<HidHandle> open_bootloader(EmulatorBackend& bus)
+{
+    for (const HidDeviceInfo& d : bus.enumerate())
+        if (d.serial_number.contains("kabu:d4f8159c"))
+            return bus.open_path(d.path);
+    return nullptr;
+}
+
+void unlock(EmulatorFixture& f)
+{
+    f.keyboard->hold_unlock_keys();
+    f.send({0xFE, 0x06});
+    while (!f.keyboard->unlocked())
+        f.send({0xFE, 0x07});
+    f.keyboard->release_all();
+}
+}  // namespace
+
+class TestEmulatorBus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void request_log();
+    void lost_and_late_replies();
+    void disconnect_mid_operation();
+    void replug_invalidates_handles();
+    void reboot_needs_unlock();
+    void bootloader_commands_data();
+    void bootloader_commands();
+    void flash_restarts_with_fresh_state();
+    void reboot_without_image_keeps_state();
+    void interrupted_flash_stays_in_bootloader();
+    void bootloader_that_never_appears();
+};
+
+void TestEmulatorBus::request_log()
+{
+    EmulatorFixture f;
+    f.send({0x11});
+    f.send({0xFE, 0x00});
+    QList<QByteArray> log = f.keyboard->requests();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[0], EmulatorFixture::padded({0x11}));
+    QCOMPARE(log[1], EmulatorFixture::padded({0xFE, 0x00}));
+    QCOMPARE(f.backend.log().size(), 2);
+    QCOMPARE(f.backend.log()[1].device, QString("keyboard#1"));
+    f.keyboard->clear_requests();
+    QVERIFY(f.keyboard->requests().isEmpty());
+}
+
+void TestEmulatorBus::lost_and_late_replies()
+{
+    EmulatorFixture f;
+    int pauses = 0;
+    SleepFunction old = set_hid_sleep([&pauses](int) { ++pauses; });
+
+    // One lost reply fails a single attempt; the request still reached the keyboard.
+    f.keyboard->lose_replies(1);
+    QVERIFY_EXCEPTION_THROWN(hid_send(f.handle.get(), EmulatorFixture::msg({0x05, 0, 0, 0, 0, 4}), 1),
+                             RuntimeError);
+    QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(4));
+
+    // Two lost replies and three attempts: the request arrives three times.
+    f.keyboard->clear_requests();
+    f.keyboard->lose_replies(2);
+    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x11}), 3), EmulatorFixture::padded({0x11, 3}));
+    QCOMPARE(f.keyboard->requests().size(), 3);
+    QCOMPARE(pauses, 2);
+
+    // A late reply is a time-out for the host and is not read by the next attempt.
+    f.keyboard->delay_replies(1);
+    QByteArray out;
+    QCOMPARE(f.handle->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x0C})), 33);
+    QCOMPARE(f.handle->read(out, 32, 500), 0);
+    QCOMPARE(f.handle->read(out, 32, 500), 0);
+    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x0C}), 1), EmulatorFixture::padded({0x0C, 4}));
+    set_hid_sleep(old);
+}
+
+void TestEmulatorBus::disconnect_mid_operation()
+{
+    EmulatorFixture f;
+    f.keyboard->disconnect_after(2);
+    f.send({0x11});
+    f.send({0x11});  // answered, then the keyboard is gone
+    QVERIFY(!f.keyboard->plugged());
+    QVERIFY(f.backend.enumerate().isEmpty());
+    QCOMPARE(f.handle->write(QByteArray(33, '\0')), -1);
+    QByteArray out;
+    QCOMPARE(f.handle->read(out, 32, 500), -1);
+    QVERIFY_EXCEPTION_THROWN(f.send({0x11}), RuntimeError);
+}
+
+void TestEmulatorBus::replug_invalidates_handles()
+{
+    EmulatorFixture f;
+    f.backend.unplug(f.keyboard);
+    f.backend.plug(f.keyboard);
+    QCOMPARE(f.keyboard->boots(), 2);
+    QCOMPARE(f.handle->write(QByteArray(33, '\0')), -1);
+    f.handle = f.open_rawhid();
+    QCOMPARE(f.send({0x11}), EmulatorFixture::padded({0x11, 3}));
+}
+
+void TestEmulatorBus::reboot_needs_unlock()
+{
+    EmulatorFixture f;
+    // Locked: answered, no reboot.
+    QCOMPARE(f.send({0x0B}), EmulatorFixture::padded({0x0B}));
+    QVERIFY(f.keyboard->plugged());
+    QVERIFY(!open_bootloader(f.backend));
+
+    unlock(f);
+    // The answer comes before the jump and is still readable afterwards.
+    QCOMPARE(f.send({0x0B}), EmulatorFixture::padded({0x0B}));
+    QVERIFY(!f.keyboard->plugged());
+    QList<HidDeviceInfo> list = f.backend.enumerate();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].serial_number, QString("kabu:d4f8159c"));
+    QVERIFY(list[0].usage_page != RAWHID_USAGE_PAGE);
+}
+
+void TestEmulatorBus::bootloader_commands_data()
+{
+    QTest::addColumn<QByteArray>("configured_uid");
+    QTest::addColumn<QByteArray>("uid");
+    QTest::newRow("keyboard id") << QByteArray() << QByteArray::fromHex("31554d454f4c454b");
+    QTest::newRow("not set") << QByteArray(8, '\xFF') << QByteArray(8, '\xFF');
+}
+
+void TestEmulatorBus::bootloader_commands()
+{
+    QFETCH(QByteArray, configured_uid);
+    QFETCH(QByteArray, uid);
+    EmulatedKeyboardConfig c = EmulatorFixture::small_config();
+    c.bootloader_uid = configured_uid;
+    c.bootloader_version = 1;
+    EmulatorFixture f(c);
+    // The keyboard's own identifier is the default bootloader UID.
+    if (configured_uid.isEmpty())
+        QCOMPARE(f.send({0xFE, 0x00}).mid(4, 8), uid);
+    unlock(f);
+    f.send({0x0B});
+    auto boot = open_bootloader(f.backend);
+    QVERIFY(boot);
+    QCOMPARE(boot->write(kabu({'V', 'C', 0x00})), 65);
+    QCOMPARE(read8(boot.get()), QByteArray::fromHex("0100000000000000"));
+    boot->write(kabu({'V', 'C', 0x01}));
+    QCOMPARE(read8(boot.get()), uid);
+    // Reports without the "VC" mark are ignored.
+    boot->write(kabu({'X', 'Y', 0x00}));
+    QByteArray out;
+    QCOMPARE(boot->read(out, 8, 0), 0);
+    QCOMPARE(f.keyboard->bootloader()->requests().size(), 3);
+}
+
+void TestEmulatorBus::flash_restarts_with_fresh_state()
+{
+    EmulatorFixture f;
+    f.send({0x05, 0, 0, 0, 0x00, 0x04});
+    unlock(f);
+    f.send({0x0B});
+    auto boot = open_bootloader(f.backend);
+
+    boot->write(kabu({'V', 'C', 0x02, 0x02, 0x00}));
+    QByteArray chunk1 = QByteArray("VC") + QByteArray(62, '\x11');  // payload, not a command
+    QByteArray chunk2(64, '\x22');
+    QCOMPARE(boot->write(QByteArray(1, '\0') + chunk1), 65);
+    QCOMPARE(f.keyboard->bootloader()->chunks_received(), 1);
+    boot->write(QByteArray(1, '\0') + chunk2);
+    QCOMPARE(f.keyboard->bootloader()->image(), chunk1 + chunk2);
+    boot->write(kabu({'V', 'C', 0x04}));
+    boot->write(kabu({'V', 'C', 0x03}));
+
+    QVERIFY(!f.keyboard->bootloader()->plugged());
+    QVERIFY(f.keyboard->plugged());
+    QVERIFY(f.keyboard->flashed());
+    // Fresh image: the keymap is the image's default again; enable-insecure let it
+    // start unlocked so a saved layout can be written back.
+    f.handle = f.open_rawhid();
+    QCOMPARE(f.send({0x12, 0, 0, 2}).mid(4, 2), QByteArray::fromHex("0029"));
+    QVERIFY(f.keyboard->unlocked());
+    f.send({0x05, 0, 0, 0, 0x00, 0x05});
+    QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(5));
+}
+
+void TestEmulatorBus::reboot_without_image_keeps_state()
+{
+    EmulatedKeyboardConfig c = EmulatorFixture::small_config();
+    EmulatorFixture f(c);
+    f.send({0x05, 0, 0, 0, 0x00, 0x04});
+    f.send({0x07, 0x41, 0x01, 0x00, 1, 1, 1, 1});  // changed, never saved
+    unlock(f);
+    f.send({0x0B});
+    auto boot = open_bootloader(f.backend);
+    boot->write(kabu({'V', 'C', 0x03}));
+    QVERIFY(f.keyboard->plugged());
+    QVERIFY(!f.keyboard->flashed());
+    QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(4));
+    QVERIFY(f.keyboard->lighting() == c.lighting);
+    QVERIFY(!f.keyboard->unlocked());
+}
+
+void TestEmulatorBus::interrupted_flash_stays_in_bootloader()
+{
+    EmulatorFixture f;
+    unlock(f);
+    f.send({0x0B});
+    auto boot = open_bootloader(f.backend);
+    boot->write(kabu({'V', 'C', 0x02, 0x03, 0x00}));
+    boot->write(QByteArray(65, '\0'));
+    f.keyboard->bootloader()->disconnect_after(1);
+    boot->write(QByteArray(65, '\0'));  // the second chunk, then the cable is pulled
+    QCOMPARE(boot->write(QByteArray(65, '\0')), -1);
+    f.backend.plug(f.keyboard->bootloader());
+    boot = open_bootloader(f.backend);
+    boot->write(kabu({'V', 'C', 0x03}));
+    QVERIFY(!f.keyboard->plugged());
+    QVERIFY(f.keyboard->bootloader()->plugged());
+}
+
+void TestEmulatorBus::bootloader_that_never_appears()
+{
+    EmulatorFixture f;
+    f.keyboard->set_bootloader_appears(false);
+    unlock(f);
+    QCOMPARE(f.send({0x0B}), EmulatorFixture::padded({0x0B}));
+    QVERIFY(f.backend.enumerate().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestEmulatorBus)
+#include "test_emulator_bus.moc"
