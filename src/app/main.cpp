@@ -1,11 +1,11 @@
-#include <QMainWindow>
-
 #include <cstdio>
 #include <cstring>
 
 #include "core/app/logger.h"
+#include "core/autorefresh/autorefresh.h"
 #include "gui/app_context.h"
 #include "gui/kelo_application.h"
+#include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 
 static int run_recorder()
@@ -23,9 +23,10 @@ int main(int argc, char** argv)
     init_logger();
     UncaughtHook hook;
 
-    QMainWindow window;
-    window.setWindowTitle(context.build_settings().value("app_name"));
-    window.resize(800, 600);
+    // Errors of the device watcher's thread reach the same box, on the interface thread.
+    AutorefreshThread::set_error_handler([](const std::exception& e) { UncaughtHook::report(e); });
+
+    MainWindow window(&context);
     window.show();
     return context.app()->exec();
 }

@@ -1,0 +1,221 @@
+#include "core/autorefresh/autorefresh.h"
+
+#include <QMutexLocker>
+#include <QSet>
+
+#include "core/app/errors.h"
+#include "core/app/logger.h"
+
+namespace {
+AutorefreshThread::ErrorHandler g_error_handler;
+
+QSet<QByteArray> paths_of(const KeloDeviceList& list)
+{
+    QSet<QByteArray> out;
+    for (const auto& d : list)
+        out.insert(d->desc.path);
+    return out;
+}
+
+nlohmann::json empty_stack()
+{
+    return nlohmann::json{{"definitions", nlohmann::json::object()}};
+}
+}  // namespace
+
+AutorefreshThread::AutorefreshThread(QObject* parent) : QThread(parent), via_stack_json_(empty_stack())
+{
+    qRegisterMetaType<KeloDeviceList>("KeloDeviceList");
+}
+
+AutorefreshThread::~AutorefreshThread()
+{
+    stop();
+    wait();
+}
+
+void AutorefreshThread::set_error_handler(ErrorHandler handler)
+{
+    g_error_handler = std::move(handler);
+}
+
+void AutorefreshThread::update(bool quiet, bool hard)
+{
+    nlohmann::json stack;
+    {
+        QMutexLocker guard(&mutex_);
+        if (locked_)
+            return;
+        stack = via_stack_json_;
+    }
+
+    // Enumeration (with the raw-HID open test on Linux) runs without the lock.
+    KeloDeviceList found = find_kelo_devices(stack, quiet);
+
+    QMutexLocker guard(&mutex_);
+    if (locked_)
+        return;
+    QSet<QByteArray> new_paths = paths_of(found);
+    if (paths_of(devices_) == new_paths && !hard)
+        return;
+    devices_ = found;
+    bool changed = hard || !current_device_ || !new_paths.contains(current_device_->desc.path);
+    // A report from a manual update is delivered before update() returns; one from the
+    // watcher thread is queued to the interface thread.
+    emit devices_updated(found, changed);
+}
+
+void AutorefreshThread::lock()
+{
+    QMutexLocker guard(&mutex_);
+    locked_ = true;
+}
+
+void AutorefreshThread::unlock()
+{
+    QMutexLocker guard(&mutex_);
+    locked_ = false;
+}
+
+bool AutorefreshThread::is_locked() const
+{
+    QMutexLocker guard(&mutex_);
+    return locked_;
+}
+
+void AutorefreshThread::load_via_stack(const QByteArray& data)
+{
+    nlohmann::json parsed = nlohmann::json::parse(data.constData(), data.constData() + data.size());
+    QMutexLocker guard(&mutex_);
+    via_stack_json_ = std::move(parsed);
+}
+
+nlohmann::json AutorefreshThread::via_stack() const
+{
+    QMutexLocker guard(&mutex_);
+    return via_stack_json_;
+}
+
+void AutorefreshThread::set_device(std::shared_ptr<KeloDevice> device)
+{
+    QMutexLocker guard(&mutex_);
+    current_device_ = std::move(device);
+}
+
+KeloDeviceList AutorefreshThread::device_list() const
+{
+    QMutexLocker guard(&mutex_);
+    return devices_;
+}
+
+void AutorefreshThread::stop()
+{
+    stop_requested_ = true;
+    QMutexLocker guard(&sleep_mutex_);
+    sleep_cond_.wakeAll();
+}
+
+bool AutorefreshThread::pause(int ms)
+{
+    QMutexLocker guard(&sleep_mutex_);
+    if (stop_requested_)
+        return false;
+    sleep_cond_.wait(&sleep_mutex_, ms);
+    return !stop_requested_;
+}
+
+void AutorefreshThread::update_from_thread()
+{
+    try {
+        update(true, false);
+        last_error_.clear();
+    } catch (const std::exception& e) {
+        // The same failure every second would bury the user in boxes: report it once
+        // until an enumeration succeeds again.
+        QString text = describe_exception(e);
+        if (text == last_error_)
+            return;
+        last_error_ = text;
+        if (g_error_handler)
+            g_error_handler(e);
+        else
+            KLOG_WARNING(QString("device watcher: %1").arg(text));
+    }
+}
+
+void AutorefreshThread::run()
+{
+    while (!stop_requested_) {
+        update_from_thread();
+        if (!pause(1000))
+            break;
+    }
+}
+
+Autorefresh::Autorefresh(QObject* parent, bool start) : QObject(parent)
+{
+#ifdef Q_OS_WIN
+    thread = new AutorefreshThreadWin(this);
+#else
+    thread = new AutorefreshThread(this);
+#endif
+    connect(thread, &AutorefreshThread::devices_updated, this, &Autorefresh::on_thread_devices_updated);
+    if (start)
+        thread->start();
+}
+
+Autorefresh::~Autorefresh()
+{
+    // Stop the watcher before anything it reports to goes away.
+    thread->stop();
+    thread->wait();
+}
+
+void Autorefresh::update(bool quiet, bool hard)
+{
+    thread->update(quiet, hard);
+}
+
+void Autorefresh::_lock()
+{
+    thread->lock();
+}
+
+void Autorefresh::_unlock()
+{
+    thread->unlock();
+}
+
+void Autorefresh::load_via_stack(const QByteArray& data)
+{
+    thread->load_via_stack(data);
+}
+
+void Autorefresh::select_device(int idx)
+{
+    if (current_device)
+        current_device->close();
+    current_device.reset();
+    if (idx >= 0 && idx < devices.size())
+        current_device = devices[idx];
+    if (current_device) {
+        nlohmann::json override_json;
+        if (current_device->via_stack) {
+            auto* kb = dynamic_cast<KeloKeyboard*>(current_device.get());
+            nlohmann::json stack = thread->via_stack();
+            if (kb && stack.contains("definitions") && stack["definitions"].is_object()) {
+                auto it = stack["definitions"].find(kb->via_id.toStdString());
+                if (it != stack["definitions"].end())
+                    override_json = *it;
+            }
+        }
+        current_device->open(override_json);
+    }
+    thread->set_device(current_device);
+}
+
+void Autorefresh::on_thread_devices_updated(KeloDeviceList list, bool changed)
+{
+    devices = list;
+    emit devices_updated(list, changed);
+}

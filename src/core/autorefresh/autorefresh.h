@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "core/device/kelo_device.h"
+
+Q_DECLARE_METATYPE(KeloDeviceList)
+
+// The background watcher: enumerates compatible devices and reports when the set of
+// device paths changed.
+class AutorefreshThread : public QThread {
+    Q_OBJECT
+public:
+    explicit AutorefreshThread(QObject* parent = nullptr);
+    ~AutorefreshThread() override;
+
+    // One enumeration; reports when the set of paths differs from the last report, or
+    // always when hard. Nothing happens while locked.
+    void update(bool quiet = true, bool hard = false);
+    void lock();
+    void unlock();
+    bool is_locked() const;
+    // Parses data (JSON text) and makes it the VIA definition stack. A parse error
+    // reaches the caller and keeps the old stack.
+    void load_via_stack(const QByteArray& data);
+    nlohmann::json via_stack() const;
+    void set_device(std::shared_ptr<KeloDevice> device);
+    KeloDeviceList device_list() const;
+
+    // Ends the run loop soon (the loop itself has no end condition otherwise).
+    void stop();
+    bool stopping() const { return stop_requested_.load(); }
+
+    // Where errors of the thread body go (normally the error box); by default the log.
+    using ErrorHandler = std::function<void(const std::exception&)>;
+    static void set_error_handler(ErrorHandler handler);
+
+signals:
+    void devices_updated(KeloDeviceList devices, bool changed);
+
+protected:
+    void run() override;
+    // One guarded update of the thread body: errors go to the error handler, a
+    // repeated identical error only once.
+    void update_from_thread();
+    // Sleeps up to ms; false when stop() was called.
+    bool pause(int ms);
+
+private:
+    mutable QRecursiveMutex mutex_;
+    KeloDeviceList devices_;
+    std::shared_ptr<KeloDevice> current_device_;
+    bool locked_ = false;
+    nlohmann::json via_stack_json_;
+
+    std::atomic<bool> stop_requested_{false};
+    QMutex sleep_mutex_;
+    QWaitCondition sleep_cond_;
+    QString last_error_;
+};
+
+#ifdef Q_OS_WIN
+// Enumerates only after the system announced a USB arrival or removal.
+class AutorefreshThreadWin : public AutorefreshThread {
+    Q_OBJECT
+public:
+    using AutorefreshThread::AutorefreshThread;
+
+protected:
+    void run() override;
+};
+#endif
+
+// The interface thread's side of the watcher; owns the device list and the device the
+// user selected.
+class Autorefresh : public QObject {
+    Q_OBJECT
+public:
+    // start = false leaves the thread idle (tests drive update() themselves).
+    explicit Autorefresh(QObject* parent = nullptr, bool start = true);
+    ~Autorefresh() override;
+
+    // Runs the thread's update in the calling thread.
+    void update(bool quiet = true, bool hard = false);
+    void _lock();
+    void _unlock();
+    void load_via_stack(const QByteArray& data);
+    // Closes the current device, then opens devices[idx] (negative: none). Errors of
+    // the open reach the caller; the thread then keeps its previous device.
+    void select_device(int idx);
+
+    KeloDeviceList devices;
+    std::shared_ptr<KeloDevice> current_device;
+    AutorefreshThread* thread;
+
+signals:
+    void devices_updated(KeloDeviceList devices, bool changed);
+
+private:
+    void on_thread_devices_updated(KeloDeviceList devices, bool changed);
+};

@@ -1,0 +1,166 @@
+#include "gui/dialogs.h"
+
+#include <QFileDialog>
+#include <QList>
+
+namespace {
+bool g_test_mode = false;
+QList<QMessageBox::StandardButton> g_answers;
+QStringList g_file_names;
+QList<Dialogs::Shown> g_shown;
+
+QMessageBox::StandardButton next_answer(QMessageBox::StandardButton fallback)
+{
+    if (g_answers.isEmpty())
+        return fallback;
+    return g_answers.takeFirst();
+}
+
+// Rich text everywhere: the texts carry links and HTML line breaks; the box opens
+// links in the system's browser.
+void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+QString run_file_dialog(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& default_suffix, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, caption);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(default_suffix);
+    dialog.setNameFilter(filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+}  // namespace
+
+void Dialogs::record(Kind kind, const QString& title, const QString& text)
+{
+    g_shown.append({kind, title, text});
+}
+
+void Dialogs::message(QWidget* parent, const QString& text, const QString& title)
+{
+    if (g_test_mode) {
+        record(Kind::Plain, title, text);
+        next_answer(QMessageBox::Ok);
+        return;
+    }
+    show_box(parent, QMessageBox::NoIcon, title, text);
+}
+
+void Dialogs::information(QWidget* parent, const QString& title, const QString& text)
+{
+    if (g_test_mode) {
+        record(Kind::Information, title, text);
+        next_answer(QMessageBox::Ok);
+        return;
+    }
+    show_box(parent, QMessageBox::Information, title, text);
+}
+
+void Dialogs::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    if (g_test_mode) {
+        record(Kind::Warning, title, text);
+        next_answer(QMessageBox::Ok);
+        return;
+    }
+    show_box(parent, QMessageBox::Warning, title, text);
+}
+
+QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& title,
+                                              const QString& text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton default_button)
+{
+    if (g_test_mode) {
+        record(Kind::Question, title, text);
+        // Unanswered questions are declined: the safe side for a test that forgot one.
+        QMessageBox::StandardButton fallback =
+            (buttons & QMessageBox::No) ? QMessageBox::No : QMessageBox::Cancel;
+        return next_answer(fallback);
+    }
+    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    box.setTextFormat(Qt::RichText);
+    if (default_button != QMessageBox::NoButton)
+        box.setDefaultButton(default_button);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void Dialogs::about(QWidget* parent, const QString& title, const QString& text)
+{
+    if (g_test_mode) {
+        record(Kind::About, title, text);
+        next_answer(QMessageBox::Ok);
+        return;
+    }
+    QMessageBox::about(parent, title, text);
+}
+
+QString Dialogs::open_file(QWidget* parent, const QString& caption, const QString& filter,
+                           const QString& default_suffix)
+{
+    if (g_test_mode) {
+        record(Kind::OpenFile, caption, filter);
+        return g_file_names.isEmpty() ? QString() : g_file_names.takeFirst();
+    }
+    return run_file_dialog(parent, caption, filter, default_suffix, QFileDialog::AcceptOpen);
+}
+
+QString Dialogs::save_file(QWidget* parent, const QString& caption, const QString& filter,
+                           const QString& default_suffix)
+{
+    if (g_test_mode) {
+        record(Kind::SaveFile, caption, filter);
+        return g_file_names.isEmpty() ? QString() : g_file_names.takeFirst();
+    }
+    return run_file_dialog(parent, caption, filter, default_suffix, QFileDialog::AcceptSave);
+}
+
+void Dialogs::set_test_mode(bool on)
+{
+    g_test_mode = on;
+}
+
+bool Dialogs::test_mode()
+{
+    return g_test_mode;
+}
+
+void Dialogs::set_next_answer(QMessageBox::StandardButton answer)
+{
+    g_test_mode = true;
+    g_answers.append(answer);
+}
+
+void Dialogs::set_next_file_name(const QString& name)
+{
+    g_test_mode = true;
+    g_file_names.append(name);
+}
+
+const QList<Dialogs::Shown>& Dialogs::shown()
+{
+    return g_shown;
+}
+
+QStringList Dialogs::shown_texts()
+{
+    QStringList out;
+    for (const Shown& s : g_shown)
+        out << s.text;
+    return out;
+}
+
+void Dialogs::clear()
+{
+    g_answers.clear();
+    g_file_names.clear();
+    g_shown.clear();
+}

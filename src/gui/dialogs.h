@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// Every blocking dialog of the program goes through here, so that a test can answer it
+// in advance and read back what would have been shown.
+class Dialogs {
+public:
+    enum class Kind { Plain, Information, Warning, Question, About, OpenFile, SaveFile };
+
+    struct Shown {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+
+    // Plain modal box with one OK button, no icon (the restart notice and the like).
+    static void message(QWidget* parent, const QString& text, const QString& title = QString());
+    static void information(QWidget* parent, const QString& title, const QString& text);
+    static void warning(QWidget* parent, const QString& title, const QString& text);
+    // Yes/No question; returns the button pressed.
+    static QMessageBox::StandardButton question(
+        QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    static void about(QWidget* parent, const QString& title, const QString& text);
+
+    // Empty result: the dialog was cancelled.
+    static QString open_file(QWidget* parent, const QString& caption, const QString& filter,
+                             const QString& default_suffix);
+    static QString save_file(QWidget* parent, const QString& caption, const QString& filter,
+                             const QString& default_suffix);
+
+    // Test hooks. While a test mode is on, no window is shown: boxes are recorded and
+    // answered from the queue of prepared answers (or with a default when it is empty).
+    static void set_test_mode(bool on);
+    static bool test_mode();
+    static void set_next_answer(QMessageBox::StandardButton answer);
+    // An empty name answers the next file dialog with "cancelled".
+    static void set_next_file_name(const QString& name);
+    static const QList<Shown>& shown();
+    static QStringList shown_texts();
+    static void clear();
+
+private:
+    static void record(Kind kind, const QString& title, const QString& text);
+};

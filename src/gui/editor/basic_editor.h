@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QVBoxLayout>
+
+#include <memory>
+
+class KeloDevice;
+
+// The base of every editor tab. An editor is a vertical layout; the main window wraps
+// it in an EditorContainer whenever it is shown as a tab.
+class BasicEditor : public QVBoxLayout {
+    Q_OBJECT
+public:
+    explicit BasicEditor(QWidget* parent = nullptr);
+    ~BasicEditor() override;
+
+    // Whether the editor applies to its current device.
+    virtual bool valid() = 0;
+    // Takes a new current device (keyboard, bootloader or none). Overrides call the
+    // base first, then rebuild their widgets when valid().
+    virtual void rebuild(std::shared_ptr<KeloDevice> device);
+    // A mouse press on the empty area of the editor's page.
+    virtual void on_container_clicked();
+    // The editor's page became / stopped being the current tab.
+    virtual void activate();
+    virtual void deactivate();
+
+    std::shared_ptr<KeloDevice> device;
+};

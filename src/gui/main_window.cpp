@@ -1,0 +1,684 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/app/errors.h"
+#include "core/app/logger.h"
+#include "core/device/kelo_device.h"
+#include "core/protocol/keyboard.h"
+#include "core/protocol/unlocker.h"
+#include "gui/app_context.h"
+#include "gui/dialogs.h"
+#include "gui/editor/basic_editor.h"
+#include "gui/editor/editor_container.h"
+#include "gui/themes.h"
+#include "gui/uncaught_hook.h"
+
+#ifndef KELO_VENDOR_SHOP_URL
+#define KELO_VENDOR_SHOP_URL "https://shop.kelo.example/"
+#endif
+#ifndef KELO_WEB_VERSION_URL
+#define KELO_WEB_VERSION_URL "https://web.kelo.example/"
+#endif
+
+static const char* const VENDOR_SHOP_URL = KELO_VENDOR_SHOP_URL;
+static const char* const WEB_VERSION_URL = KELO_WEB_VERSION_URL;
+
+MainWindow* MainWindow::instance_ = nullptr;
+
+namespace {
+QString tr_ctx(const char* context, const char* text)
+{
+    return QCoreApplication::translate(context, text);
+}
+
+const char* const NO_DEVICE_PICTURES[3] = {"no_devices_1.png", "no_devices_2.png", "no_devices_3.png"};
+
+QString picture_html(const AppContext* ctx, const char* name)
+{
+    QString path = ctx ? ctx->get_resource(name) : QString();
+    if (path.isEmpty()) {
+        for (const QString& dir : AppContext::resource_dirs()) {
+            QFileInfo f(QDir(dir).filePath(name));
+            if (f.exists()) {
+                path = f.absoluteFilePath();
+                break;
+            }
+        }
+    }
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString("<img src=\"data:image/png;base64,%1\">")
+        .arg(QString::fromLatin1(file.readAll().toBase64()));
+}
+
+QString shop_link(const char* style, const QString& text)
+{
+    return QString("<a href=\"%1\" style=\"%2\">%3</a>").arg(VENDOR_SHOP_URL, style, text);
+}
+
+QString runtime_line()
+{
+    QString compiler;
+#if defined(__clang__)
+    compiler = QString("Clang %1").arg(__clang_version__);
+#elif defined(__GNUC__)
+    compiler = QString("GCC %1").arg(__VERSION__);
+#elif defined(_MSC_VER)
+    compiler = QString("MSVC %1").arg(_MSC_VER);
+#endif
+    return QString("C++%1 (%2)").arg(__cplusplus / 100 % 100).arg(compiler).trimmed();
+}
+}  // namespace
+
+const char* MainWindow::tab_title(Tab tab)
+{
+    switch (tab) {
+    case Tab::Keymap: return "键位映射";
+    case Tab::LayoutOptions: return "键盘布局";
+    case Tab::Macros: return "宏功能";
+    case Tab::Lighting: return "灯光控制";
+    case Tab::Indicators: return "指示灯";
+    case Tab::TapDance: return "按键复用";
+    case Tab::Combos: return "组合键";
+    case Tab::KeyOverrides: return "键值覆盖";
+    case Tab::QmkSettings: return "QMK设置";
+    case Tab::MatrixTest: return "矩阵测试";
+    case Tab::Firmware: return "固件更新";
+    }
+    return "";
+}
+
+MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
+    : QMainWindow(parent), settings("Kelo", "Kelo"), appctx_(appctx)
+{
+    instance_ = this;
+    setWindowTitle(appctx_ ? appctx_->build_settings().value("app_name", "Kelo-ZQ") : QString("Kelo-ZQ"));
+
+    if (settings.contains("size") && settings.contains("pos")) {
+        resize(settings.value("size").toSize());
+        move(settings.value("pos").toPoint());
+    } else {
+        resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    }
+
+    Theme::set_theme(get_theme());
+
+    combobox_devices = new QComboBox();
+    combobox_devices->setObjectName("combobox_devices");
+    combobox_devices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(combobox_devices, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int) { on_device_selected(); });
+
+    btn_refresh_devices = new QToolButton();
+    btn_refresh_devices->setObjectName("btn_refresh_devices");
+    btn_refresh_devices->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btn_refresh_devices->setText(tr_ctx("MainWindow", "刷新"));
+    connect(btn_refresh_devices, &QToolButton::clicked, this, &MainWindow::on_click_refresh);
+
+    auto* layout_combobox = new QHBoxLayout();
+    layout_combobox->addWidget(combobox_devices);
+    layout_combobox->addWidget(btn_refresh_devices);
+
+    create_editors();
+
+    tabs = new QTabWidget();
+    tabs->setObjectName("tabs");
+    connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_tab_changed);
+    refresh_tabs();
+
+    lbl_no_devices = new QLabel();
+    lbl_no_devices->setObjectName("lbl_no_devices");
+    lbl_no_devices->setTextFormat(Qt::RichText);
+    lbl_no_devices->setAlignment(Qt::AlignCenter);
+    lbl_no_devices->setOpenExternalLinks(false);
+    lbl_no_devices->setText(no_devices_text());
+
+    tray_keycodes = new QWidget();
+    tray_keycodes->hide();
+
+    central_layout_ = new QVBoxLayout();
+    central_layout_->addLayout(layout_combobox);
+    central_layout_->addWidget(tabs, 1);
+    central_layout_->addWidget(lbl_no_devices);
+    central_layout_->setAlignment(lbl_no_devices, Qt::AlignHCenter);
+    central_layout_->addWidget(tray_keycodes, 1);
+    auto* central = new QWidget();
+    central->setLayout(central_layout_);
+    setCentralWidget(central);
+
+    init_menu();
+
+    autorefresh = new Autorefresh(this, start_watcher);
+    connect(autorefresh, &Autorefresh::devices_updated, this, &MainWindow::on_devices_updated);
+
+    load_via_stack_cache();
+
+    // No event loop runs yet: an error of the first open would end the program here.
+    try {
+        on_click_refresh();
+    } catch (const std::exception& e) {
+        UncaughtHook::report(e);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    // Stop the watcher before the editors and the devices go away.
+    delete autorefresh;
+    autorefresh = nullptr;
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+MainWindow* MainWindow::instance()
+{
+    return instance_;
+}
+
+void MainWindow::create_editors()
+{
+    // Editors join here, each with one add_editor line, in this order (it is also the
+    // rebuild order: the layout options editor first, since the keymap editor and the
+    // matrix tester draw keys by its choices):
+    // layout options, keymap (given layout_editor), firmware flasher (given this
+    // window), macros, tap dance, combos, key overrides, QMK settings (its definition
+    // is loaded through appctx_ first), matrix tester (given layout_editor), lighting,
+    // indicators.
+}
+
+void MainWindow::register_editor(Tab tab, BasicEditor* editor)
+{
+    // Until the editor is shown as a tab, a hidden widget of this window holds its
+    // layout (and so its widgets).
+    auto* home = new QWidget(this);
+    home->hide();
+    home->setLayout(editor);
+    editor_slots_.append({tab, editor, home});
+    rebuild_order_.append(editor);
+    if (tab == Tab::LayoutOptions && !layout_editor)
+        layout_editor = editor;
+}
+
+QList<BasicEditor*> MainWindow::editors() const
+{
+    QList<EditorSlot> ordered = editor_slots_;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const EditorSlot& a, const EditorSlot& b) { return int(a.tab) < int(b.tab); });
+    QList<BasicEditor*> out;
+    for (const EditorSlot& s : ordered)
+        out << s.editor;
+    return out;
+}
+
+void MainWindow::set_tray(QWidget* tray)
+{
+    int index = central_layout_->indexOf(tray_keycodes);
+    central_layout_->removeWidget(tray_keycodes);
+    tray_keycodes->deleteLater();
+    tray_keycodes = tray;
+    central_layout_->insertWidget(index, tray_keycodes, 1);
+    tray_keycodes->hide();
+}
+
+void MainWindow::init_menu()
+{
+    QMenu* file_menu = menuBar()->addMenu(tr_ctx("Menu", "文件"));
+    layout_load_act = new QAction(tr_ctx("MenuFile", "加载保存的布局"), this);
+    layout_load_act->setShortcut(QKeySequence("Ctrl+O"));
+    connect(layout_load_act, &QAction::triggered, this, &MainWindow::on_layout_load);
+    layout_save_act = new QAction(tr_ctx("MenuFile", "保存当前布局"), this);
+    layout_save_act->setShortcut(QKeySequence("Ctrl+S"));
+    connect(layout_save_act, &QAction::triggered, this, &MainWindow::on_layout_save);
+    auto* exit_act = new QAction(tr_ctx("MenuFile", "退出"), this);
+    exit_act->setShortcut(QKeySequence("Ctrl+Q"));
+    connect(exit_act, &QAction::triggered, this, [] { QApplication::exit(0); });
+    file_menu->addAction(layout_load_act);
+    file_menu->addAction(layout_save_act);
+    file_menu->addSeparator();
+    file_menu->addSeparator();
+    file_menu->addAction(exit_act);
+    update_file_actions();
+
+    QMenu* keyboard_layout_menu = menuBar()->addMenu(tr_ctx("Menu", "键盘布局"));
+    init_keymap_menu(keyboard_layout_menu);
+
+    security_menu = menuBar()->addMenu(tr_ctx("Menu", "安全"));
+    auto* unlock_act = new QAction(tr_ctx("MenuSecurity", "解锁"), this);
+    unlock_act->setShortcut(QKeySequence("Ctrl+U"));
+    connect(unlock_act, &QAction::triggered, this, &MainWindow::unlock_keyboard);
+    auto* lock_act = new QAction(tr_ctx("MenuSecurity", "锁定"), this);
+    lock_act->setShortcut(QKeySequence("Ctrl+L"));
+    connect(lock_act, &QAction::triggered, this, &MainWindow::lock_keyboard);
+    auto* reset_act = new QAction(tr_ctx("MenuSecurity", "重启至引导加载程序"), this);
+    reset_act->setShortcut(QKeySequence("Ctrl+B"));
+    connect(reset_act, &QAction::triggered, this, &MainWindow::reboot_to_bootloader);
+    security_menu->addAction(unlock_act);
+    security_menu->addAction(lock_act);
+    security_menu->addSeparator();
+    security_menu->addAction(reset_act);
+    security_menu->menuAction()->setVisible(false);
+
+    QMenu* theme_menu = menuBar()->addMenu(tr_ctx("Menu", "主题"));
+    init_theme_menu(theme_menu);
+
+    QMenu* about_menu = menuBar()->addMenu(tr_ctx("Menu", "更多"));
+    about_keyboard_act = new QAction("", this);
+    about_keyboard_act->setVisible(false);
+    connect(about_keyboard_act, &QAction::triggered, this, &MainWindow::about_keyboard);
+    auto* about_act = new QAction(tr_ctx("MenuAbout", "更多惊喜..."), this);
+    connect(about_act, &QAction::triggered, this, &MainWindow::about_kelo);
+    about_menu->addAction(about_keyboard_act);
+    about_menu->addAction(about_act);
+}
+
+void MainWindow::init_keymap_menu(QMenu* menu)
+{
+    keymap_group = new QActionGroup(this);
+    keymap_group->setExclusive(true);
+    // The keyboard languages join here once the label policy exists.
+    Q_UNUSED(menu);
+}
+
+void MainWindow::init_theme_menu(QMenu* menu)
+{
+    theme_group = new QActionGroup(this);
+    theme_group->setExclusive(true);
+    QStringList names = {"System"};
+    for (const auto& theme : Theme::themes())
+        names << theme.first;
+    QString current = get_theme();
+    bool checked = false;
+    for (const QString& name : names) {
+        QAction* act = new QAction(tr_ctx("MenuTheme", name.toUtf8().constData()), theme_group);
+        act->setCheckable(true);
+        act->setData(name);
+        if (name == current) {
+            act->setChecked(true);
+            checked = true;
+        }
+        connect(act, &QAction::triggered, this, [this, name] { set_theme(name); });
+        menu->addAction(act);
+    }
+    if (!checked && !theme_group->actions().isEmpty())
+        theme_group->actions().first()->setChecked(true);
+}
+
+void MainWindow::load_via_stack_cache()
+{
+    cache_path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(cache_path);
+    QFileInfo info(QDir(cache_path).filePath("via_keyboards.json"));
+    if (!info.isFile())
+        return;
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        KLOG_WARNING(QString("Failed to parse stored via_keyboards.json: %1").arg(file.errorString()));
+        return;
+    }
+    try {
+        autorefresh->load_via_stack(file.readAll());
+    } catch (const std::exception& e) {
+        KLOG_WARNING(QString("Failed to parse stored via_keyboards.json: %1").arg(e.what()));
+    }
+}
+
+QString MainWindow::no_devices_text() const
+{
+    QString link = QString("<a href=\"%1\" style=\"font-size:35px;text-decoration: none;color: #fe0000;\" "
+                           "target=\"_blank\">%1</a>")
+                       .arg(VENDOR_SHOP_URL);
+    const QString em_spaces = QString(3, QChar(0x2003));
+    QStringList pictures;
+    for (const char* name : NO_DEVICE_PICTURES)
+        pictures << picture_html(appctx_, name);
+    QString text = tr_ctx("MainWindow",
+                          "<br><br>没有兼容的键盘插入---请插入ZQ键盘再点“刷新”按钮.<br><br>"
+                          "还没有键盘？前往定制&选购吧:<br><br>"
+                          "可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br>"
+                          "旋钮-滚轮-摇杆等均可自定义自由发挥，详情扫码咨询！<br><br>"
+                          "%1<br><br>%2")
+                       .arg(link, pictures.join(em_spaces));
+#ifdef Q_OS_LINUX
+    text += tr_ctx("MainWindow",
+                   "<br><br>没有兼容的键盘插入请插入ZQ键盘再点“刷新”按钮. <br><br>"
+                   "还没有键盘？前往选购吧:<br><br>%1")
+                .arg(link);
+#endif
+    return text;
+}
+
+QString MainWindow::unsupported_version_text()
+{
+    return QString("不支持的版本<br><br>前往选购支持的吧:<br><br>") +
+           shop_link("font-size:20px;text-decoration: none;color: #fe0000;",
+                     QString("点我！点我！") + VENDOR_SHOP_URL);
+}
+
+QString MainWindow::connected_text()
+{
+    return QString("ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><br>前往选购更多好玩的键盘：<br><br>") +
+           shop_link("font-size:20px;text-decoration: none;color: #fe0000;",
+                     QString("点我！点我！") + VENDOR_SHOP_URL);
+}
+
+QString MainWindow::about_text() const
+{
+    QString version = appctx_ ? appctx_->build_settings().value("version", "0.6") : QString("0.6");
+    return QString("Kelo-ZQ ") + version + "<br><br>" + runtime_line() + "<br>" + "Qt " + QT_VERSION_STR +
+           "<br><br>可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br><br>旋钮-滚轮-摇杆-全键等都可以自定义的键盘<br><br>" +
+           shop_link("font-size:25px;text-decoration: none;color: #fe0000;", "→还没键盘？点我！定制&amp;选购吧") +
+           "<br><br>" +
+           QString("<a href=\"%1\" style=\"font-size:20px;text-decoration: none;color: #1380f5;\">Kelo的Web英文版</a>")
+               .arg(WEB_VERSION_URL);
+}
+
+std::shared_ptr<KeloDevice> MainWindow::current_device() const
+{
+    return autorefresh ? autorefresh->current_device : nullptr;
+}
+
+KeloKeyboard* MainWindow::current_keyboard() const
+{
+    auto* kb = dynamic_cast<KeloKeyboard*>(current_device().get());
+    return (kb && kb->keyboard) ? kb : nullptr;
+}
+
+std::shared_ptr<KeloDevice> MainWindow::editor_device() const
+{
+    // An unsupported keyboard holds only its protocol versions and id: no editor can
+    // work with that, so they all see no device.
+    if (unsupported_device_)
+        return nullptr;
+    return current_device();
+}
+
+void MainWindow::on_click_refresh()
+{
+    autorefresh->update(false, true);
+}
+
+void MainWindow::on_devices_updated(KeloDeviceList devices, bool hard_refresh)
+{
+    combobox_devices->blockSignals(true);
+    combobox_devices->clear();
+    std::shared_ptr<KeloDevice> current = autorefresh->current_device;
+    for (int i = 0; i < devices.size(); ++i) {
+        combobox_devices->addItem(devices[i]->title());
+        if (current && devices[i]->desc.path == current->desc.path)
+            combobox_devices->setCurrentIndex(i);
+    }
+    combobox_devices->blockSignals(false);
+
+    if (!devices.isEmpty()) {
+        lbl_no_devices->hide();
+        tabs->show();
+    } else {
+        lbl_no_devices->show();
+        tabs->hide();
+    }
+
+    if (hard_refresh)
+        on_device_selected();
+}
+
+void MainWindow::on_device_selected()
+{
+    unsupported_device_ = false;
+    try {
+        autorefresh->select_device(combobox_devices->currentIndex());
+    } catch (const ProtocolError&) {
+        unsupported_device_ = true;
+        Dialogs::warning(this, "", unsupported_version_text());
+    } catch (const std::exception& e) {
+        // The old device is closed already and the new one is not usable: editors must
+        // not keep working on either of them.
+        unsupported_device_ = true;
+        rebuild();
+        refresh_tabs();
+        unsupported_device_ = false;
+        UncaughtHook::report(e);
+        return;
+    }
+
+    if (!unsupported_device_) {
+        if (KeloKeyboard* kb = current_keyboard()) {
+            const auto& id = kb->keyboard->keyboard_id;
+            if (id && std::find(EXAMPLE_KEYBOARDS.begin(), EXAMPLE_KEYBOARDS.end(), *id) != EXAMPLE_KEYBOARDS.end())
+                Dialogs::warning(this, "", connected_text());
+        }
+    }
+
+    rebuild();
+    refresh_tabs();
+}
+
+void MainWindow::update_file_actions()
+{
+    bool keyboard = current_keyboard() && !unsupported_device_;
+    if (layout_load_act)
+        layout_load_act->setEnabled(keyboard && bool(layout_restore));
+    if (layout_save_act)
+        layout_save_act->setEnabled(keyboard && bool(layout_save));
+}
+
+void MainWindow::rebuild()
+{
+    std::shared_ptr<KeloDevice> device = editor_device();
+    auto* kb = dynamic_cast<KeloKeyboard*>(device.get());
+    if (kb && !kb->keyboard)
+        kb = nullptr;
+
+    security_menu->menuAction()->setVisible(kb != nullptr);
+    about_keyboard_act->setVisible(false);
+    if (kb) {
+        about_keyboard_act->setText(QString("关于%1...").arg(kb->title()));
+        about_keyboard_act->setVisible(true);
+    }
+    update_file_actions();
+
+    if (kb && kb->keyboard->get_unlock_in_progress()) {
+        Unlocker::unlock(*kb->keyboard);
+        kb->keyboard->reload(kb->keyboard->sideload ? kb->keyboard->definition : nlohmann::json());
+    }
+
+    for (BasicEditor* editor : rebuild_order_)
+        editor->rebuild(device);
+}
+
+void MainWindow::refresh_tabs()
+{
+    // Give every editor back to its holder before the old pages are deleted, since a
+    // page deletes its layout with it.
+    QList<QWidget*> old_pages;
+    {
+        QSignalBlocker block(tabs);
+        while (tabs->count() > 0) {
+            old_pages << tabs->widget(0);
+            tabs->removeTab(0);
+        }
+    }
+    for (const EditorSlot& s : editor_slots_)
+        if (s.home->layout() != s.editor)
+            s.home->setLayout(s.editor);
+    qDeleteAll(old_pages);
+
+    // The removals above did not report the page change: report it now, and again for
+    // the first page added below.
+    on_tab_changed(-1);
+
+    for (BasicEditor* editor : editors()) {
+        if (!editor->valid())
+            continue;
+        auto* container = new EditorContainer(editor);
+        Tab tab = Tab::Keymap;
+        for (const EditorSlot& s : editor_slots_)
+            if (s.editor == editor)
+                tab = s.tab;
+        tabs->addTab(container, tr_ctx("MainWindow", tab_title(tab)));
+    }
+}
+
+void MainWindow::on_tab_changed(int index)
+{
+    if (close_tray)
+        close_tray();
+    else if (tray_keycodes)
+        tray_keycodes->hide();
+
+    if (current_tab)
+        current_tab->deactivate();
+    BasicEditor* next = nullptr;
+    if (index >= 0) {
+        if (auto* container = qobject_cast<EditorContainer*>(tabs->widget(index)))
+            next = container->editor;
+    }
+    if (next)
+        next->activate();
+    current_tab = next;
+}
+
+void MainWindow::lock_ui()
+{
+    ui_lock_count += 1;
+    if (ui_lock_count == 1) {
+        autorefresh->_lock();
+        tabs->setEnabled(false);
+        combobox_devices->setEnabled(false);
+        btn_refresh_devices->setEnabled(false);
+    }
+}
+
+void MainWindow::unlock_ui()
+{
+    ui_lock_count -= 1;
+    if (ui_lock_count == 0) {
+        autorefresh->_unlock();
+        tabs->setEnabled(true);
+        combobox_devices->setEnabled(true);
+        btn_refresh_devices->setEnabled(true);
+    }
+}
+
+void MainWindow::unlock_keyboard()
+{
+    if (KeloKeyboard* kb = current_keyboard())
+        Unlocker::unlock(*kb->keyboard);
+}
+
+void MainWindow::lock_keyboard()
+{
+    if (KeloKeyboard* kb = current_keyboard())
+        kb->keyboard->lock();
+}
+
+void MainWindow::reboot_to_bootloader()
+{
+    KeloKeyboard* kb = current_keyboard();
+    if (!kb)
+        return;
+    // The reboot is sent whatever the unlock's outcome; an error of the unlock still
+    // reaches the error box afterwards.
+    std::exception_ptr unlock_error;
+    try {
+        Unlocker::unlock(*kb->keyboard);
+    } catch (...) {
+        unlock_error = std::current_exception();
+    }
+    kb->keyboard->reset();
+    if (unlock_error)
+        std::rethrow_exception(unlock_error);
+}
+
+void MainWindow::change_keyboard_layout(int index)
+{
+    Q_UNUSED(index);
+}
+
+QString MainWindow::get_theme()
+{
+    return settings.value("theme", "Dark").toString();
+}
+
+void MainWindow::set_theme(const QString& name)
+{
+    Theme::set_theme(name);
+    settings.setValue("theme", name);
+    Dialogs::message(this, tr_ctx("MainWindow", "请重启应用以便完全应用主题."));
+}
+
+void MainWindow::about_kelo()
+{
+    Dialogs::about(this, "关于Kelo-ZQ", about_text());
+}
+
+void MainWindow::about_keyboard()
+{
+    KeloKeyboard* kb = current_keyboard();
+    if (kb && show_about_keyboard)
+        show_about_keyboard(this, kb);
+}
+
+void MainWindow::on_layout_load()
+{
+    // Without an open keyboard there is nothing to write the layout to; the menu entry
+    // is disabled then, and a shortcut that slips through does nothing.
+    if (!current_keyboard() || unsupported_device_ || !layout_restore)
+        return;
+    QString name = Dialogs::open_file(this, QString(), "Kelo layout (*.kel)", "kel");
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
+    QByteArray data = file.readAll();
+    file.close();
+    try {
+        layout_restore(data);
+    } catch (...) {
+        // Whatever was written before the failure is on the keyboard: show that.
+        rebuild();
+        throw;
+    }
+    rebuild();
+}
+
+void MainWindow::on_layout_save()
+{
+    if (!current_keyboard() || unsupported_device_ || !layout_save)
+        return;
+    QString name = Dialogs::save_file(this, QString(), "Kelo layout (*.kel)", "kel");
+    if (name.isEmpty())
+        return;
+    QByteArray data = layout_save();
+    // Written aside and renamed at the end: a failed write keeps the old file intact.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw RuntimeError(QString("cannot write %1: %2").arg(name, file.errorString()));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    settings.setValue("size", size());
+    settings.setValue("pos", pos());
+    event->accept();
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QSettings>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "core/autorefresh/autorefresh.h"
+
+class AppContext;
+class BasicEditor;
+class EditorContainer;
+class KeloDevice;
+class KeloKeyboard;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// The one window of the program: device selector, editor tabs, menus, and the nesting
+// interface lock that long operations take.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int WINDOW_WIDTH = 1024;
+    static constexpr int WINDOW_HEIGHT = 768;
+
+    // Tab positions, in tab order.
+    enum class Tab {
+        Keymap,
+        LayoutOptions,
+        Macros,
+        Lighting,
+        Indicators,
+        TapDance,
+        Combos,
+        KeyOverrides,
+        QmkSettings,
+        MatrixTest,
+        Firmware,
+    };
+    // The untranslated tab title (context "MainWindow").
+    static const char* tab_title(Tab tab);
+
+    // start_watcher = false keeps the watcher thread idle (tests drive refreshes).
+    explicit MainWindow(AppContext* appctx, QWidget* parent = nullptr, bool start_watcher = true);
+    ~MainWindow() override;
+
+    // The window of the running program (for the unlock gate and other process-wide
+    // helpers), or nullptr.
+    static MainWindow* instance();
+
+    // Adds an editor: the call order is the rebuild order, tab decides the tab order.
+    // The window owns the editor.
+    template <class E>
+    E* add_editor(Tab tab, E* editor)
+    {
+        register_editor(tab, editor);
+        return editor;
+    }
+    // Editors in tab order.
+    QList<BasicEditor*> editors() const;
+    // Editors in rebuild order.
+    QList<BasicEditor*> rebuild_order() const { return rebuild_order_; }
+    // The layout options editor once it exists (keymap editor, matrix tester and the
+    // unlock gate draw keys by its choices).
+    BasicEditor* layout_editor = nullptr;
+
+    // What File > load/save do with the layout file bytes; set by the editor that owns
+    // the keymap. Both entries stay disabled while unset or while no keyboard is open.
+    std::function<void(const QByteArray&)> layout_restore;
+    std::function<QByteArray()> layout_save;
+    // Closes the keycode tray (called on every tab change) once a tray exists.
+    std::function<void()> close_tray;
+    // Shows the About-keyboard dialog for a keyboard once that dialog exists.
+    std::function<void(QWidget* parent, KeloKeyboard* keyboard)> show_about_keyboard;
+    // Puts the process-wide keycode tray under the tabs (stretch 1, hidden).
+    void set_tray(QWidget* tray);
+
+    // Interface lock; nests, only the outermost pair locks and unlocks.
+    void lock_ui();
+    void unlock_ui();
+    int ui_lock_count = 0;
+
+    // The current device, its keyboard (nullptr unless a keyboard is open), and whether
+    // the open keyboard speaks a protocol version this program does not support.
+    std::shared_ptr<KeloDevice> current_device() const;
+    KeloKeyboard* current_keyboard() const;
+    bool current_unsupported() const { return unsupported_device_; }
+
+    QString get_theme();
+
+    QSettings settings;
+    Autorefresh* autorefresh = nullptr;
+    QString cache_path;
+    QComboBox* combobox_devices = nullptr;
+    QToolButton* btn_refresh_devices = nullptr;
+    QTabWidget* tabs = nullptr;
+    QLabel* lbl_no_devices = nullptr;
+    QWidget* tray_keycodes = nullptr;
+    QMenu* security_menu = nullptr;
+    QAction* about_keyboard_act = nullptr;
+    QAction* layout_load_act = nullptr;
+    QAction* layout_save_act = nullptr;
+    QActionGroup* keymap_group = nullptr;
+    QActionGroup* theme_group = nullptr;
+    BasicEditor* current_tab = nullptr;
+
+    // The rich text of the no-devices page (pictures embedded).
+    QString no_devices_text() const;
+    static QString unsupported_version_text();
+    static QString connected_text();
+    QString about_text() const;
+
+public slots:
+    void on_click_refresh();
+    void on_devices_updated(KeloDeviceList devices, bool hard_refresh);
+    void on_device_selected();
+    void rebuild();
+    void refresh_tabs();
+    void on_tab_changed(int index);
+    void unlock_keyboard();
+    void lock_keyboard();
+    void reboot_to_bootloader();
+    void change_keyboard_layout(int index);
+    void set_theme(const QString& name);
+    void about_kelo();
+    void about_keyboard();
+    void on_layout_load();
+    void on_layout_save();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void register_editor(Tab tab, BasicEditor* editor);
+    void create_editors();
+    void init_menu();
+    void init_keymap_menu(QMenu* menu);
+    void init_theme_menu(QMenu* menu);
+    void load_via_stack_cache();
+    void update_file_actions();
+    // The device the editors are rebuilt with: none after an unsupported version.
+    std::shared_ptr<KeloDevice> editor_device() const;
+
+    struct EditorSlot {
+        Tab tab;
+        BasicEditor* editor;
+        QWidget* home;  // holds the editor while it is not a tab page
+    };
+    AppContext* appctx_;
+    QList<EditorSlot> editor_slots_;
+    QList<BasicEditor*> rebuild_order_;
+    QVBoxLayout* central_layout_ = nullptr;
+    bool unsupported_device_ = false;
+    static MainWindow* instance_;
+};

@@ -1,0 +1,6 @@
+#include "gui/widgets/checkbox_no_padding.h"
+
+CheckBoxNoPadding::CheckBoxNoPadding(const QString& text, QWidget* parent) : QCheckBox(text, parent)
+{
+    setStyleSheet("QCheckBox { padding: 0; }");
+}
