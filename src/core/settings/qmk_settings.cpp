@@ -61,6 +61,10 @@ Definition parse(const json& doc)
                 int bit = required_int(field, "bit", tab_index, field_index);
                 if (field.contains("width"))
                     width = required_int(field, "width", tab_index, field_index);
+                // The first field of an id gives the width of all its bits.
+                auto known = d.fields.find(qsid);
+                if (known != d.fields.end())
+                    width = known->second.front().value("width", 1);
                 if (bit < 0 || bit >= 8 * std::min(width, 8))
                     bad(QString("setting %1 has bit %2 outside its width").arg(qsid).arg(bit));
             } else if (type == "integer") {
