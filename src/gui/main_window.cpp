@@ -23,8 +23,11 @@
 #include "core/app/errors.h"
 #include "core/app/logger.h"
 #include "core/device/kelo_device.h"
+#include "core/keycodes/keycode_display.h"
+#include "core/keycodes/keymaps.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
+#include "core/settings/qmk_settings.h"
 #include "gui/app_context.h"
 #include "gui/dialogs.h"
 #include "gui/editor/basic_editor.h"
@@ -204,6 +207,16 @@ void MainWindow::create_editors()
     // window), macros, tap dance, combos, key overrides, QMK settings (its definition
     // is loaded through appctx_ first), matrix tester (given layout_editor), lighting,
     // indicators.
+
+    // Every keyboard load reads the QMK settings the definition file names, with or
+    // without the settings editor.
+    if (appctx_) {
+        try {
+            QmkSettings::initialize(appctx_->get_resource("qmk_settings.json"));
+        } catch (const std::exception& e) {
+            UncaughtHook::report(e);
+        }
+    }
 }
 
 void MainWindow::register_editor(Tab tab, BasicEditor* editor)
@@ -295,8 +308,25 @@ void MainWindow::init_keymap_menu(QMenu* menu)
 {
     keymap_group = new QActionGroup(this);
     keymap_group->setExclusive(true);
-    // The keyboard languages join here once the label policy exists.
-    Q_UNUSED(menu);
+    QString stored = settings.value("keymap").toString();
+    bool checked = false;
+    for (std::size_t i = 0; i < KEYMAPS.size(); ++i) {
+        const KeyboardLanguage& language = KEYMAPS[i];
+        QAction* act = new QAction(language.translated_menu_name(), keymap_group);
+        act->setCheckable(true);
+        act->setData(language.menu_name);
+        int index = int(i);
+        connect(act, &QAction::triggered, this, [this, index] { change_keyboard_layout(index); });
+        if (language.menu_name == stored) {
+            act->setChecked(true);
+            change_keyboard_layout(index);
+            checked = true;
+        }
+        menu->addAction(act);
+    }
+    // The default label policy is already the first language's.
+    if (!checked && !keymap_group->actions().isEmpty())
+        keymap_group->actions().first()->setChecked(true);
 }
 
 void MainWindow::init_theme_menu(QMenu* menu)
@@ -611,7 +641,11 @@ void MainWindow::reboot_to_bootloader()
 
 void MainWindow::change_keyboard_layout(int index)
 {
-    Q_UNUSED(index);
+    if (index < 0 || std::size_t(index) >= KEYMAPS.size())
+        return;
+    const KeyboardLanguage& language = KEYMAPS[std::size_t(index)];
+    settings.setValue("keymap", language.menu_name);
+    KeycodeDisplay::set_keymap_override(*language.table);
 }
 
 QString MainWindow::get_theme()
