@@ -246,7 +246,8 @@ void Keyboard::restore_layout(const QByteArray& data)
 
     std::vector<std::pair<int, qint64>> setting_writes;
     if (doc.contains("settings")) {
-        const json& s = doc.at("settings");
+        // Settings are written in the order the file lists them.
+        const ojson s = ojson::parse(data.constData(), data.constData() + data.size()).at("settings");
         if (!s.is_object())
             bad_file("\"settings\" is not an object");
         for (auto it = s.begin(); it != s.end(); ++it) {
@@ -256,10 +257,10 @@ void Keyboard::restore_layout(const QByteArray& data)
                 bad_file(QString("setting id \"%1\" is not an integer").arg(QString::fromStdString(it.key())));
             if (!QmkSettings::is_qsid_supported(qsid))
                 continue;
-            const json& v = it.value();
-            if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<json::number_unsigned_t>() > 0x7FFFFFFFFFFFFFFFULL))
+            const ojson& v = it.value();
+            if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<ojson::number_unsigned_t>() > 0x7FFFFFFFFFFFFFFFULL))
                 bad_file(QString("the value of setting %1 is not an integer").arg(qsid));
-            qint64 value = v.get<json::number_integer_t>();
+            qint64 value = v.get<ojson::number_integer_t>();
             // Checks the value fits the setting before anything is sent.
             try {
                 QmkSettings::qsid_serialize(qsid, value);
