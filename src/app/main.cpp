@@ -3,6 +3,7 @@
 
 #include "core/app/logger.h"
 #include "core/autorefresh/autorefresh.h"
+#include "emulator/demo_mode.h"
 #include "gui/app_context.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
 
     AppContext context(argc, argv);
     init_logger();
+    install_emulators_from_env();
     UncaughtHook hook;
 
     // Errors of the device watcher's thread reach the same box, on the interface thread.
