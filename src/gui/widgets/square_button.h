@@ -3,12 +3,14 @@
 #include <QPushButton>
 #include <QString>
 
+#include "core/keycodes/keycode_display.h"
+
 class Keycode;
 
 // A push button whose size hint is a square of (font height x scale) pixels. Picker
 // buttons also carry the catalogue entry they stand for, so a relabel can find the
 // entry's primary name and label.
-class SquareButton : public QPushButton {
+class SquareButton : public QPushButton, public KeycodeButtonItem {
     Q_OBJECT
 
 public:
@@ -18,12 +20,14 @@ public:
     void setRelSize(double scale);
     double rel_size() const { return scale_; }
 
-    void set_keycode(Keycode* keycode) { keycode_ = keycode; }
-    Keycode* keycode() const { return keycode_; }
+    void set_keycode(const Keycode* keycode) { keycode_ = keycode; }
+    const Keycode* keycode() const override { return keycode_; }
+    void set_button_text(const QString& text) override { setText(text); }
+    void set_button_style_sheet(const QString& style_sheet) override { setStyleSheet(style_sheet); }
 
     QSize sizeHint() const override;
 
 private:
     double scale_ = 1.2;
-    Keycode* keycode_ = nullptr;
+    const Keycode* keycode_ = nullptr;
 };

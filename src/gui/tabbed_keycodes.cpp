@@ -1,0 +1,430 @@
+#include "gui/tabbed_keycodes.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/keycodes/keycode_display.h"
+#include "core/keycodes/keycodes.h"
+#include "core/kle/kle_serial.h"
+#include "gui/widgets/flowlayout.h"
+#include "gui/widgets/keycode_pictures.h"
+#include "gui/widgets/square_button.h"
+
+bool keycode_filter_any(int)
+{
+    return true;
+}
+
+bool keycode_filter_masked(int code)
+{
+    return code < 256;
+}
+
+namespace {
+
+QString translated(const QString& title)
+{
+    return QCoreApplication::translate("TabbedKeycodes", title.toUtf8().constData());
+}
+
+SquareButton* make_keycode_button(QWidget* parent, const Keycode* entry)
+{
+    auto* btn = new SquareButton(parent);
+    btn->setRelSize(KEYCODE_BTN_RATIO);
+    btn->set_keycode(entry);
+    if (const auto tip = Keycode::tooltip(entry->code()))
+        btn->setToolTip(*tip);
+    return btn;
+}
+
+void relabel(const QList<SquareButton*>& buttons)
+{
+    std::vector<KeycodeButtonItem*> items(buttons.begin(), buttons.end());
+    KeycodeDisplay::relabel_buttons(items);
+}
+
+int quarter(double units)
+{
+    return static_cast<int>(std::lround(units * 4));
+}
+
+}  // namespace
+
+DisplayKeyboard::DisplayKeyboard(const nlohmann::json& kle, QWidget* parent) : QWidget(parent)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    const KleKeyboard layout = Serial::deserialize(kle);
+    for (const Key& key : layout.keys) {
+        Keycode* entry = Keycode::find_by_qmk_id(key.label(0));
+        if (!entry)
+            continue;
+        SquareButton* btn = make_keycode_button(this, entry);
+        btn->setContentsMargins(0, 0, 0, 0);
+        btn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        const int code = entry->code();
+        connect(btn, &QPushButton::clicked, this, [this, code] { emit keycode_changed(code); });
+        grid->addWidget(btn, quarter(key.y), quarter(key.x), quarter(key.height), quarter(key.width));
+        buttons_.append(btn);
+    }
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+}
+
+AlternativeDisplay::AlternativeDisplay(const QString& picture,
+                                       std::vector<const KeycodeGroup*> groups,
+                                       const QVector<Prefix>& prefix, QWidget* parent)
+    : QWidget(parent), groups_(std::move(groups))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!picture.isEmpty()) {
+        picture_ = new DisplayKeyboard(keycode_picture(picture), this);
+        connect(picture_, &DisplayKeyboard::keycode_changed, this,
+                &AlternativeDisplay::keycode_changed);
+        layout->addWidget(picture_, 0, Qt::AlignHCenter);
+    }
+    flow_widget_ = new QWidget(this);
+    flow_ = new FlowLayout(flow_widget_);
+    flow_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(flow_widget_);
+
+    for (const Prefix& p : prefix) {
+        auto* btn = new SquareButton(p.first, flow_widget_);
+        btn->setRelSize(KEYCODE_BTN_RATIO);
+        const int code = p.second;
+        connect(btn, &QPushButton::clicked, this, [this, code] { emit keycode_changed(code); });
+        flow_->addWidget(btn);
+        prefix_buttons_.append(btn);
+    }
+}
+
+void AlternativeDisplay::recreate_buttons(KeycodeFilter filter)
+{
+    // Deferred so that a rebuild triggered from a click never deletes the clicked button
+    // while it is still emitting.
+    for (SquareButton* btn : keycode_buttons_) {
+        flow_->removeWidget(btn);
+        btn->hide();
+        btn->deleteLater();
+    }
+    keycode_buttons_.clear();
+
+    for (const KeycodeGroup* group : groups_) {
+        for (Keycode* entry : *group) {
+            if (filter && !filter(entry->code()))
+                continue;
+            SquareButton* btn = make_keycode_button(flow_widget_, entry);
+            const int code = entry->code();
+            connect(btn, &QPushButton::clicked, this, [this, code] { emit keycode_changed(code); });
+            flow_->addWidget(btn);
+            keycode_buttons_.append(btn);
+        }
+    }
+    relabel_buttons();
+}
+
+void AlternativeDisplay::relabel_buttons()
+{
+    relabel(keycode_buttons_);
+    if (picture_)
+        relabel(picture_->buttons());
+}
+
+int AlternativeDisplay::required_width() const
+{
+    return picture_ ? picture_->sizeHint().width() : 0;
+}
+
+Tab::Tab(const QString& title, const QList<AlternativeDisplay*>& alternatives, QWidget* parent)
+    : QScrollArea(parent), title_(title), alternatives_(alternatives)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    for (AlternativeDisplay* alt : alternatives_) {
+        layout->addWidget(alt);
+        connect(alt, &AlternativeDisplay::keycode_changed, this, &Tab::keycode_changed);
+        alt->hide();
+    }
+    layout->addStretch();
+    setWidget(content);
+    if (!alternatives_.isEmpty())
+        alternatives_.last()->show();
+}
+
+AlternativeDisplay* Tab::current_alternative() const
+{
+    for (AlternativeDisplay* alt : alternatives_) {
+        if (!alt->isHidden())
+            return alt;
+    }
+    return nullptr;
+}
+
+void Tab::recreate_buttons(KeycodeFilter filter)
+{
+    for (AlternativeDisplay* alt : alternatives_)
+        alt->recreate_buttons(filter);
+}
+
+void Tab::relabel_buttons()
+{
+    for (AlternativeDisplay* alt : alternatives_)
+        alt->relabel_buttons();
+}
+
+bool Tab::has_buttons() const
+{
+    for (const AlternativeDisplay* alt : alternatives_) {
+        if (alt->has_buttons())
+            return true;
+    }
+    return false;
+}
+
+void Tab::select_alternative(int width)
+{
+    // The scroll bar is always shown; its hint is right even before the first layout.
+    const int available = width - verticalScrollBar()->sizeHint().width();
+    AlternativeDisplay* chosen = nullptr;
+    for (AlternativeDisplay* alt : alternatives_) {
+        if (available > alt->required_width()) {
+            chosen = alt;
+            break;
+        }
+    }
+    for (AlternativeDisplay* alt : alternatives_) {
+        if (alt != chosen)
+            alt->hide();
+    }
+    if (chosen)
+        chosen->show();
+}
+
+void Tab::resizeEvent(QResizeEvent* event)
+{
+    select_alternative(event->size().width());
+    QScrollArea::resizeEvent(event);
+}
+
+SimpleTab::SimpleTab(const QString& title, const KeycodeGroup& group, QWidget* parent)
+    : Tab(title, {new AlternativeDisplay(QString(), {&group}, {})}, parent)
+{
+}
+
+FilteredTabbedKeycodes::FilteredTabbedKeycodes(QWidget* parent, KeycodeFilter keycode_filter)
+    : QTabWidget(parent), keycode_filter_(keycode_filter)
+{
+    const QVector<AlternativeDisplay::Prefix> anykey = {{QStringLiteral("万能键"), -1}};
+    auto alt = [](const char* picture, std::vector<const KeycodeGroup*> groups,
+                  const QVector<AlternativeDisplay::Prefix>& prefix = {}) {
+        return new AlternativeDisplay(QString::fromLatin1(picture), std::move(groups), prefix);
+    };
+
+    tabs_ = {
+        new Tab(QStringLiteral("基础键"),
+                {alt("ansi_100", {&KEYCODES_SPECIAL, &KEYCODES_SHIFTED}, anykey),
+                 alt("ansi_80", {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_SHIFTED},
+                     anykey),
+                 alt("ansi_70",
+                     {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_BASIC_NAV,
+                      &KEYCODES_SHIFTED},
+                     anykey),
+                 alt("", {&KEYCODES_SPECIAL, &KEYCODES_BASIC, &KEYCODES_SHIFTED}, anykey)}),
+        new Tab(QStringLiteral("ISO/JIS"),
+                {alt("iso_100", {&KEYCODES_SPECIAL, &KEYCODES_SHIFTED, &KEYCODES_ISO_KR}, anykey),
+                 alt("iso_80",
+                     {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_SHIFTED,
+                      &KEYCODES_ISO_KR},
+                     anykey),
+                 alt("iso_70",
+                     {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_BASIC_NAV,
+                      &KEYCODES_SHIFTED, &KEYCODES_ISO_KR},
+                     anykey),
+                 alt("", {&KEYCODES_ISO}, anykey)}),
+        new SimpleTab(QStringLiteral("切层键"), KEYCODES_LAYERS),
+        new Tab(QStringLiteral("QMK功能"),
+                {alt("mods", {&KEYCODES_BOOT, &KEYCODES_QUANTUM}),
+                 alt("mods_narrow", {&KEYCODES_BOOT, &KEYCODES_QUANTUM}),
+                 alt("", {&KEYCODES_BOOT, &KEYCODES_MODIFIERS, &KEYCODES_QUANTUM})}),
+        new SimpleTab(QStringLiteral("灯光键"), KEYCODES_LIGHTS),
+        new SimpleTab(QStringLiteral("媒体鼠标键"), KEYCODES_MEDIA),
+        new SimpleTab(QStringLiteral("MIDI"), KEYCODES_MIDI),
+        new SimpleTab(QStringLiteral("轮盘"), KEYCODES_DIAL_BASE),
+        new SimpleTab(QStringLiteral("宏功能"), KEYCODES_MACRO),
+        new SimpleTab(QStringLiteral("按键复用"), KEYCODES_TAP_DANCE),
+        new SimpleTab(QStringLiteral("自定义"), KEYCODES_USER),
+        new SimpleTab(QStringLiteral("ZQ新增键"), KEYCODES_ZUHE),
+    };
+    for (Tab* tab : tabs_) {
+        // Pages that are not in the tab bar still belong to the picker.
+        tab->setParent(this);
+        tab->hide();
+        connect(tab, &Tab::keycode_changed, this, &FilteredTabbedKeycodes::on_keycode_changed);
+    }
+    recreate_keycode_buttons();
+    KeycodeDisplay::notify_keymap_override(this);
+}
+
+FilteredTabbedKeycodes::~FilteredTabbedKeycodes()
+{
+    KeycodeDisplay::unregister_keymap_override(this);
+}
+
+void FilteredTabbedKeycodes::on_keycode_changed(int code)
+{
+    if (code == -1)
+        emit anykey();
+    else
+        emit keycode_changed(code);
+}
+
+void FilteredTabbedKeycodes::recreate_keycode_buttons()
+{
+    const QString previous = currentIndex() >= 0 ? tabText(currentIndex()) : QString();
+
+    while (count() > 0)
+        removeTab(0);
+
+    for (Tab* tab : tabs_) {
+        tab->recreate_buttons(keycode_filter_);
+        if (!tab->has_buttons())
+            continue;
+        const QString title = translated(tab->title());
+        const int index = addTab(tab, title);
+        if (title == previous)
+            setCurrentIndex(index);
+    }
+}
+
+void FilteredTabbedKeycodes::on_keymap_override()
+{
+    for (Tab* tab : tabs_)
+        tab->relabel_buttons();
+}
+
+TabbedKeycodes* TabbedKeycodes::tray_ = nullptr;
+
+TabbedKeycodes::TabbedKeycodes(QWidget* parent) : QWidget(parent)
+{
+    all_keycodes_ = new FilteredTabbedKeycodes(this, keycode_filter_any);
+    basic_keycodes_ = new FilteredTabbedKeycodes(this, keycode_filter_masked);
+    for (FilteredTabbedKeycodes* picker : {all_keycodes_, basic_keycodes_}) {
+        connect(picker, &FilteredTabbedKeycodes::keycode_changed, this,
+                &TabbedKeycodes::keycode_changed);
+        connect(picker, &FilteredTabbedKeycodes::anykey, this, &TabbedKeycodes::anykey);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(all_keycodes_);
+    layout->addWidget(basic_keycodes_);
+    set_keycode_filter(keycode_filter_any);
+}
+
+TabbedKeycodes::~TabbedKeycodes()
+{
+    if (tray_ == this)
+        tray_ = nullptr;
+    QObject::disconnect(target_destroyed_);
+}
+
+void TabbedKeycodes::set_keycode_filter(KeycodeFilter keycode_filter)
+{
+    const bool basic = keycode_filter == keycode_filter_masked;
+    all_keycodes_->setVisible(!basic);
+    basic_keycodes_->setVisible(basic);
+}
+
+void TabbedKeycodes::recreate_keycode_buttons()
+{
+    all_keycodes_->recreate_keycode_buttons();
+    basic_keycodes_->recreate_keycode_buttons();
+}
+
+void TabbedKeycodes::make_tray()
+{
+    if (is_tray_)
+        return;
+    is_tray_ = true;
+    set_tray(this);
+    connect(this, &TabbedKeycodes::keycode_changed, this, [this](int code) {
+        if (target_)
+            target_->on_keycode_changed(code);
+    });
+    connect(this, &TabbedKeycodes::anykey, this, [this] {
+        if (target_)
+            target_->on_anykey();
+    });
+}
+
+void TabbedKeycodes::set_tray(TabbedKeycodes* tray)
+{
+    tray_ = tray;
+}
+
+TabbedKeycodes* TabbedKeycodes::tray()
+{
+    return tray_;
+}
+
+void TabbedKeycodes::set_target(KeycodeTrayTarget* target)
+{
+    QObject::disconnect(target_destroyed_);
+    target_destroyed_ = {};
+    target_ = target;
+    // A chooser deleted while it holds the tray must not be called afterwards.
+    if (auto* object = dynamic_cast<QObject*>(target)) {
+        target_destroyed_ = connect(object, &QObject::destroyed, this, [this, target] {
+            if (target_ == target)
+                target_ = nullptr;
+        });
+    }
+}
+
+void TabbedKeycodes::open_tray(KeycodeTrayTarget* target, KeycodeFilter keycode_filter)
+{
+    TabbedKeycodes* tray = tray_;
+    if (!tray)
+        return;
+    tray->set_keycode_filter(keycode_filter);
+    tray->show();
+    KeycodeTrayTarget* previous = tray->target_;
+    if (previous && previous != target) {
+        tray->set_target(nullptr);
+        previous->deselect();
+    }
+    tray->set_target(target);
+}
+
+void TabbedKeycodes::close_tray()
+{
+    TabbedKeycodes* tray = tray_;
+    if (!tray)
+        return;
+    KeycodeTrayTarget* previous = tray->target_;
+    tray->set_target(nullptr);
+    if (previous)
+        previous->deselect();
+    tray->hide();
+}
+
+TabWidgetWithKeycodes::TabWidgetWithKeycodes(QWidget* parent) : QTabWidget(parent)
+{
+    connect(this, &QTabWidget::currentChanged, this, [] { TabbedKeycodes::close_tray(); });
+}
+
+void TabWidgetWithKeycodes::mouseReleaseEvent(QMouseEvent* event)
+{
+    TabbedKeycodes::close_tray();
+    QTabWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QPair>
+#include <QList>
+#include <QMetaObject>
+#include <QScrollArea>
+#include <QString>
+#include <QTabWidget>
+#include <QVector>
+#include <QWidget>
+
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/keycodes/keycode_display.h"
+
+class FlowLayout;
+class KeycodeGroup;
+class QGridLayout;
+class QStackedLayout;
+class SquareButton;
+
+// Side of a picker button, in heights of the button font.
+constexpr double KEYCODE_BTN_RATIO = 3.5;
+
+// Which codes a picker offers. Pickers compare filters by identity, so pass these
+// functions themselves; nullptr means "no filter" (every code).
+using KeycodeFilter = bool (*)(int code);
+bool keycode_filter_any(int code);
+// Basic keycodes only: what fits in the inner byte of a masked keycode.
+bool keycode_filter_masked(int code);
+
+// What the tray serves: a key chooser. A chooser that is also a QObject is dropped
+// from the tray when it is destroyed.
+class KeycodeTrayTarget {
+public:
+    virtual ~KeycodeTrayTarget() = default;
+    virtual void on_keycode_changed(int code) = 0;
+    virtual void on_anykey() = 0;
+    virtual void deselect() = 0;
+};
+
+// A keyboard picture: one button per key of a KLE layout whose first legends are
+// catalogue primary names, on a grid of quarter key units.
+class DisplayKeyboard : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DisplayKeyboard(const nlohmann::json& kle, QWidget* parent = nullptr);
+
+    const QList<SquareButton*>& buttons() const { return buttons_; }
+
+signals:
+    void keycode_changed(int code);
+
+private:
+    QList<SquareButton*> buttons_;
+};
+
+// One way of showing a tab: an optional picture above a flow of prefix buttons and
+// one button per code of its groups that passes the filter.
+class AlternativeDisplay : public QWidget {
+    Q_OBJECT
+
+public:
+    using Prefix = QPair<QString, int>;
+
+    AlternativeDisplay(const QString& picture, std::vector<const KeycodeGroup*> groups,
+                       const QVector<Prefix>& prefix, QWidget* parent = nullptr);
+
+    void recreate_buttons(KeycodeFilter filter);
+    void relabel_buttons();
+    bool has_buttons() const { return !keycode_buttons_.isEmpty(); }
+    // The width the alternative needs: its picture's, 0 without picture.
+    int required_width() const;
+
+    DisplayKeyboard* picture() const { return picture_; }
+    const QList<SquareButton*>& keycode_buttons() const { return keycode_buttons_; }
+    const QList<SquareButton*>& prefix_buttons() const { return prefix_buttons_; }
+
+signals:
+    void keycode_changed(int code);
+
+private:
+    std::vector<const KeycodeGroup*> groups_;
+    DisplayKeyboard* picture_ = nullptr;
+    QWidget* flow_widget_ = nullptr;
+    FlowLayout* flow_ = nullptr;
+    QList<SquareButton*> prefix_buttons_;
+    QList<SquareButton*> keycode_buttons_;
+};
+
+// A scrolling page of the picker holding one or more alternatives, widest first; after
+// each resize only the first one that fits is shown.
+class Tab : public QScrollArea {
+    Q_OBJECT
+
+public:
+    // The title is the untranslated text; the picker translates it.
+    Tab(const QString& title, const QList<AlternativeDisplay*>& alternatives,
+        QWidget* parent = nullptr);
+
+    const QString& title() const { return title_; }
+    const QList<AlternativeDisplay*>& alternatives() const { return alternatives_; }
+    AlternativeDisplay* current_alternative() const;
+
+    void recreate_buttons(KeycodeFilter filter);
+    void relabel_buttons();
+    bool has_buttons() const;
+    void select_alternative(int width);
+
+signals:
+    void keycode_changed(int code);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString title_;
+    QList<AlternativeDisplay*> alternatives_;
+};
+
+// A tab with a single list of keycodes and no picture.
+class SimpleTab : public Tab {
+    Q_OBJECT
+
+public:
+    SimpleTab(const QString& title, const KeycodeGroup& group, QWidget* parent = nullptr);
+};
+
+// The twelve tabs of keycodes under one filter.
+class FilteredTabbedKeycodes : public QTabWidget, public KeymapOverrideClient {
+    Q_OBJECT
+
+public:
+    explicit FilteredTabbedKeycodes(QWidget* parent = nullptr,
+                                    KeycodeFilter keycode_filter = keycode_filter_any);
+    ~FilteredTabbedKeycodes() override;
+
+    KeycodeFilter keycode_filter() const { return keycode_filter_; }
+    const QList<Tab*>& all_tabs() const { return tabs_; }
+
+    // Rebuilds the buttons from the current catalogue groups and shows only the tabs
+    // that have some; the current tab stays current when it still exists.
+    void recreate_keycode_buttons();
+    // Called by the label policy when the keyboard language changes.
+    void on_keymap_override() override;
+
+signals:
+    void keycode_changed(int code);
+    void anykey();
+
+private:
+    void on_keycode_changed(int code);
+
+    KeycodeFilter keycode_filter_;
+    QList<Tab*> tabs_;
+};
+
+// The keycode picker: a full tab set and a basic-only one, one of them visible. One
+// instance is made the process-wide tray that key choosers open and close.
+class TabbedKeycodes : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TabbedKeycodes(QWidget* parent = nullptr);
+    ~TabbedKeycodes() override;
+
+    void set_keycode_filter(KeycodeFilter keycode_filter);
+    void recreate_keycode_buttons();
+
+    void make_tray();
+    bool is_tray() const { return is_tray_; }
+    KeycodeTrayTarget* target() const { return target_; }
+
+    FilteredTabbedKeycodes* all_keycodes() const { return all_keycodes_; }
+    FilteredTabbedKeycodes* basic_keycodes() const { return basic_keycodes_; }
+
+    static void set_tray(TabbedKeycodes* tray);
+    static TabbedKeycodes* tray();
+    // Shows the tray for target; a different previous target is deselected first.
+    static void open_tray(KeycodeTrayTarget* target, KeycodeFilter keycode_filter = nullptr);
+    // Deselects the current target, if any, and hides the tray.
+    static void close_tray();
+
+signals:
+    void keycode_changed(int code);
+    void anykey();
+
+private:
+    void set_target(KeycodeTrayTarget* target);
+
+    FilteredTabbedKeycodes* all_keycodes_ = nullptr;
+    FilteredTabbedKeycodes* basic_keycodes_ = nullptr;
+    bool is_tray_ = false;
+    KeycodeTrayTarget* target_ = nullptr;
+    QMetaObject::Connection target_destroyed_;
+
+    static TabbedKeycodes* tray_;
+};
+
+// Inner tab bar of the macro, tap-dance, combo and key-override editors: switching tabs
+// or releasing the mouse on it closes the tray.
+class TabWidgetWithKeycodes : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit TabWidgetWithKeycodes(QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,567 @@
+#include <QApplication>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QtTest>
+
+#include <memory>
+
+#include "core/keycodes/keycode_display.h"
+#include "core/keycodes/keycodes.h"
+#include "core/keycodes/keymap/keymap_tables.h"
+#include "core/kle/kle_serial.h"
+#include "gui/tabbed_keycodes.h"
+#include "gui/widgets/flowlayout.h"
+#include "gui/widgets/keycode_pictures.h"
+#include "gui/widgets/square_button.h"
+
+namespace {
+
+KeyboardKeycodeInfo plain_keyboard()
+{
+    KeyboardKeycodeInfo info;
+    info.layers = 4;
+    return info;
+}
+
+KeyboardKeycodeInfo full_keyboard()
+{
+    KeyboardKeycodeInfo info;
+    info.layers = 4;
+    info.macro_count = 3;
+    info.tap_dance_count = 4;
+    info.midi = "basic";
+    info.lighting_qmk_backlight = true;
+    return info;
+}
+
+QStringList tab_titles(const QTabWidget& tabs)
+{
+    QStringList titles;
+    for (int i = 0; i < tabs.count(); ++i)
+        titles << tabs.tabText(i);
+    return titles;
+}
+
+Tab* find_tab(const FilteredTabbedKeycodes& picker, const QString& title)
+{
+    for (Tab* tab : picker.all_tabs()) {
+        if (tab->title() == title)
+            return tab;
+    }
+    return nullptr;
+}
+
+SquareButton* find_button(const QList<SquareButton*>& buttons, const QString& qmk_id)
+{
+    for (SquareButton* btn : buttons) {
+        if (btn->keycode() && btn->keycode()->qmk_id() == qmk_id)
+            return btn;
+    }
+    return nullptr;
+}
+
+QSet<int> codes_of(const QList<SquareButton*>& buttons)
+{
+    QSet<int> codes;
+    for (SquareButton* btn : buttons)
+        codes.insert(btn->keycode()->code());
+    return codes;
+}
+
+QSet<int> codes_of(std::initializer_list<const KeycodeGroup*> groups)
+{
+    QSet<int> codes;
+    for (const KeycodeGroup* group : groups)
+        for (Keycode* kc : *group)
+            codes.insert(kc->code());
+    return codes;
+}
+
+// A key chooser stand-in that records what the tray asks of it.
+class FakeTarget : public QObject, public KeycodeTrayTarget {
+public:
+    void on_keycode_changed(int code) override { codes.append(code); }
+    void on_anykey() override { ++anykeys; }
+    void deselect() override { ++deselects; }
+
+    QList<int> codes;
+    int anykeys = 0;
+    int deselects = 0;
+};
+
+}  // namespace
+
+class TestTabbedKeycodes : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Must run first: the catalogue is process-wide and no keyboard has been loaded yet.
+    void tabs_before_first_keyboard();
+
+    void tabs_follow_keyboard_features_data();
+    void tabs_follow_keyboard_features();
+    void basic_only_filter();
+    void recreate_keeps_current_tab();
+
+    void pictures_are_complete_data();
+    void pictures_are_complete();
+    void picture_alternatives_cover_plain_list_data();
+    void picture_alternatives_cover_plain_list();
+    void picture_grid_uses_quarter_units();
+
+    void picture_choice_by_width();
+    void resizing_a_shown_picker_switches_pictures();
+
+    void clicks_emit_codes();
+    void relabel_doubles_ampersands_and_follows_language();
+
+    void tray_deselects_its_previous_target();
+    void tray_drops_a_destroyed_target();
+    void tab_widget_with_keycodes_closes_tray();
+
+    void square_button_size();
+    void flow_layout_wraps();
+
+    void cleanup() { KeycodeDisplay::set_keymap_override(keymap_qwerty()); }
+};
+
+void TestTabbedKeycodes::tabs_before_first_keyboard()
+{
+    FilteredTabbedKeycodes picker;
+    QCOMPARE(tab_titles(picker), QStringList({"基础键", "ISO/JIS", "QMK功能", "媒体鼠标键", "轮盘",
+                                              "ZQ新增键"}));
+}
+
+void TestTabbedKeycodes::tabs_follow_keyboard_features_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("plain: macro tab from dynamic-macro keys, no MIDI, no lighting")
+        << 0
+        << QStringList({"基础键", "ISO/JIS", "切层键", "QMK功能", "媒体鼠标键", "轮盘", "宏功能",
+                        "自定义", "ZQ新增键"});
+    QTest::newRow("every feature")
+        << 1
+        << QStringList({"基础键", "ISO/JIS", "切层键", "QMK功能", "灯光键", "媒体鼠标键", "MIDI",
+                        "轮盘", "宏功能", "按键复用", "自定义", "ZQ新增键"});
+    QTest::newRow("vendor indicators alone give the lighting tab")
+        << 2
+        << QStringList({"基础键", "ISO/JIS", "切层键", "QMK功能", "灯光键", "媒体鼠标键", "轮盘",
+                        "宏功能", "自定义", "ZQ新增键"});
+}
+
+void TestTabbedKeycodes::tabs_follow_keyboard_features()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, titles);
+
+    KeyboardKeycodeInfo info = plain_keyboard();
+    if (kind == 1)
+        info = full_keyboard();
+    if (kind == 2)
+        info.rgb_indicators = "base";
+
+    TabbedKeycodes picker;
+    recreate_keyboard_keycodes(info);
+    picker.recreate_keycode_buttons();
+    QCOMPARE(tab_titles(*picker.all_keycodes()), titles);
+    // Only the basic, ISO and media tabs have codes below 256.
+    QCOMPARE(tab_titles(*picker.basic_keycodes()), QStringList({"基础键", "ISO/JIS", "媒体鼠标键"}));
+}
+
+void TestTabbedKeycodes::basic_only_filter()
+{
+    recreate_keyboard_keycodes(full_keyboard());
+    TabbedKeycodes picker;
+    QVERIFY(!picker.all_keycodes()->isHidden());
+    QVERIFY(picker.basic_keycodes()->isHidden());
+
+    picker.set_keycode_filter(keycode_filter_masked);
+    QVERIFY(picker.all_keycodes()->isHidden());
+    QVERIFY(!picker.basic_keycodes()->isHidden());
+    picker.set_keycode_filter(nullptr);
+    QVERIFY(!picker.all_keycodes()->isHidden());
+    QVERIFY(picker.basic_keycodes()->isHidden());
+
+    FilteredTabbedKeycodes* basic = picker.basic_keycodes();
+    Tab* tab = find_tab(*basic, "基础键");
+    QVERIFY(tab);
+    AlternativeDisplay* widest = tab->alternatives().first();
+    // The picture stays whole and the any-key button stays; only KC_NO and KC_TRNS flow.
+    QCOMPARE(widest->picture()->buttons().size(), 106);
+    QCOMPARE(widest->prefix_buttons().size(), 1);
+    QCOMPARE(widest->prefix_buttons().first()->text(), QString("万能键"));
+    QCOMPARE(codes_of(widest->keycode_buttons()), QSet<int>({0x0000, 0x0001}));
+    QCOMPARE(codes_of(tab->alternatives().last()->keycode_buttons()),
+             codes_of({&KEYCODES_SPECIAL, &KEYCODES_BASIC}));
+
+    Tab* media = find_tab(*basic, "媒体鼠标键");
+    const QList<SquareButton*> media_buttons = media->alternatives().first()->keycode_buttons();
+    QVERIFY(!media_buttons.isEmpty());
+    for (SquareButton* btn : media_buttons)
+        QVERIFY(btn->keycode()->code() < 256);
+    QVERIFY(media_buttons.size() < static_cast<int>(KEYCODES_MEDIA.size()));
+}
+
+void TestTabbedKeycodes::recreate_keeps_current_tab()
+{
+    KeyboardKeycodeInfo with_lights = full_keyboard();
+    KeyboardKeycodeInfo without = plain_keyboard();
+    recreate_keyboard_keycodes(with_lights);
+    FilteredTabbedKeycodes picker;
+    picker.setCurrentIndex(tab_titles(picker).indexOf("宏功能"));
+    const int before = picker.currentIndex();
+
+    // Tabs before it disappear, so its index moves; it must stay current all the same.
+    recreate_keyboard_keycodes(without);
+    picker.recreate_keycode_buttons();
+    QVERIFY(picker.currentIndex() != before);
+    QCOMPARE(picker.tabText(picker.currentIndex()), QString("宏功能"));
+
+    // Back on the first keyboard, a tab after the returning ones stays current too.
+    picker.setCurrentIndex(tab_titles(picker).indexOf("自定义"));
+    recreate_keyboard_keycodes(with_lights);
+    picker.recreate_keycode_buttons();
+    QCOMPARE(picker.tabText(picker.currentIndex()), QString("自定义"));
+
+    // A current tab that vanishes leaves an existing tab current.
+    picker.setCurrentIndex(tab_titles(picker).indexOf("MIDI"));
+    recreate_keyboard_keycodes(without);
+    picker.recreate_keycode_buttons();
+    QVERIFY(picker.currentIndex() >= 0);
+    QVERIFY(!tab_titles(picker).contains("MIDI"));
+}
+
+void TestTabbedKeycodes::pictures_are_complete_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("keys");
+    QTest::newRow("ansi_100") << "ansi_100" << 106;
+    QTest::newRow("ansi_80") << "ansi_80" << 87;
+    QTest::newRow("ansi_70") << "ansi_70" << 74;
+    QTest::newRow("iso_100") << "iso_100" << 112;
+    QTest::newRow("iso_80") << "iso_80" << 93;
+    QTest::newRow("iso_70") << "iso_70" << 80;
+    QTest::newRow("mods") << "mods" << 62;
+    QTest::newRow("mods_narrow") << "mods_narrow" << 62;
+}
+
+void TestTabbedKeycodes::pictures_are_complete()
+{
+    QFETCH(QString, name);
+    QFETCH(int, keys);
+    const KleKeyboard kb = Serial::deserialize(keycode_picture(name));
+    QCOMPARE(kb.keys.size(), keys);
+    QSet<QString> names;
+    for (const Key& key : kb.keys) {
+        const QString id = key.label(0);
+        QVERIFY2(Keycode::find_by_qmk_id(id), qPrintable(name + ": unknown legend " + id));
+        names.insert(id);
+    }
+    QCOMPARE(names.size(), keys);
+    // Every key of the picture becomes a button.
+    DisplayKeyboard picture(keycode_picture(name));
+    QCOMPARE(picture.buttons().size(), keys);
+}
+
+void TestTabbedKeycodes::picture_alternatives_cover_plain_list_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("basic") << "基础键";
+    QTest::newRow("qmk") << "QMK功能";
+}
+
+void TestTabbedKeycodes::picture_alternatives_cover_plain_list()
+{
+    // Picture keys plus flow buttons offer exactly what the plain list offers.
+    QFETCH(QString, title);
+    FilteredTabbedKeycodes picker;
+    Tab* tab = find_tab(picker, title);
+    const QSet<int> plain = codes_of(tab->alternatives().last()->keycode_buttons());
+    for (int i = 0; i + 1 < tab->alternatives().size(); ++i) {
+        AlternativeDisplay* alt = tab->alternatives()[i];
+        const QSet<int> offered = codes_of(alt->picture()->buttons()) + codes_of(alt->keycode_buttons());
+        QCOMPARE(offered, plain);
+        QVERIFY(!codes_of(alt->picture()->buttons()).intersects(codes_of(alt->keycode_buttons())));
+    }
+    // The ISO pictures carry the whole ISO/JIS group between picture and flow.
+    Tab* iso = find_tab(picker, "ISO/JIS");
+    for (int i = 0; i + 1 < iso->alternatives().size(); ++i) {
+        AlternativeDisplay* alt = iso->alternatives()[i];
+        const QSet<int> offered = codes_of(alt->picture()->buttons()) + codes_of(alt->keycode_buttons());
+        QVERIFY(offered.contains(codes_of({&KEYCODES_ISO})));
+    }
+}
+
+void TestTabbedKeycodes::picture_grid_uses_quarter_units()
+{
+    DisplayKeyboard picture(keycode_picture("iso_100"));
+    auto* grid = qobject_cast<QGridLayout*>(picture.layout());
+    QVERIFY(grid);
+    auto cell = [&](const QString& id) {
+        SquareButton* btn = find_button(picture.buttons(), id);
+        int row, col, rows, cols;
+        grid->getItemPosition(grid->indexOf(btn), &row, &col, &rows, &cols);
+        return QVector<int>({row, col, rows, cols});
+    };
+    QCOMPARE(cell("KC_ESCAPE"), QVector<int>({0, 0, 4, 4}));
+    // Row 2 is 0.25 further down; the ISO enter is 1.25 wide and 2 high at x 13.75.
+    QCOMPARE(cell("KC_GRAVE"), QVector<int>({5, 0, 4, 4}));
+    QCOMPARE(cell("KC_ENTER"), QVector<int>({9, 55, 8, 5}));
+    QCOMPARE(cell("KC_KP_0"), QVector<int>({21, 74, 4, 8}));
+    QCOMPARE(picture.sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+}
+
+void TestTabbedKeycodes::picture_choice_by_width()
+{
+    FilteredTabbedKeycodes picker;
+    for (const QString& title : {QString("基础键"), QString("QMK功能")}) {
+        Tab* tab = find_tab(picker, title);
+        const QList<AlternativeDisplay*> alts = tab->alternatives();
+        const int bar = tab->verticalScrollBar()->sizeHint().width();
+        QVector<int> needed;
+        for (AlternativeDisplay* alt : alts)
+            needed << (alt->picture() ? alt->picture()->sizeHint().width() : 0);
+        for (int i = 0; i + 1 < needed.size(); ++i)
+            QVERIFY2(needed[i] > needed[i + 1], qPrintable(title));
+
+        for (int i = 0; i < alts.size(); ++i) {
+            // Just wider than needed wins; exactly as wide falls to the next one.
+            tab->select_alternative(needed[i] + bar + 1);
+            QCOMPARE(tab->current_alternative(), alts[i]);
+            int visible = 0;
+            for (AlternativeDisplay* alt : alts)
+                visible += alt->isHidden() ? 0 : 1;
+            QCOMPARE(visible, 1);
+            if (i + 1 < alts.size()) {
+                tab->select_alternative(needed[i] + bar);
+                QCOMPARE(tab->current_alternative(), alts[i + 1]);
+            }
+        }
+    }
+}
+
+void TestTabbedKeycodes::resizing_a_shown_picker_switches_pictures()
+{
+    FilteredTabbedKeycodes picker;
+    Tab* tab = find_tab(picker, "基础键");
+    picker.setCurrentWidget(tab);
+    const int wide = tab->alternatives()[0]->required_width();
+    const int narrow = tab->alternatives()[2]->required_width();
+    picker.resize(wide + 300, 900);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QTRY_COMPARE(tab->current_alternative(), tab->alternatives()[0]);
+    picker.resize(narrow + 60, 900);
+    QTRY_COMPARE(tab->current_alternative(), tab->alternatives()[2]);
+    picker.resize(300, 900);
+    QTRY_COMPARE(tab->current_alternative(), tab->alternatives()[3]);
+}
+
+void TestTabbedKeycodes::clicks_emit_codes()
+{
+    recreate_keyboard_keycodes(full_keyboard());
+    TabbedKeycodes picker;
+    picker.resize(600, 700);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QSignalSpy codes(&picker, &TabbedKeycodes::keycode_changed);
+    QSignalSpy anykeys(&picker, &TabbedKeycodes::anykey);
+    FilteredTabbedKeycodes* all = picker.all_keycodes();
+
+    Tab* zuhe = find_tab(*all, "ZQ新增键");
+    all->setCurrentWidget(zuhe);
+    SquareButton* up = find_button(zuhe->current_alternative()->keycode_buttons(), "LAYERS_UP");
+    QVERIFY(up);
+    QTest::mouseClick(up, Qt::LeftButton);
+    QCOMPARE(codes.size(), 1);
+    QCOMPARE(codes.takeFirst().at(0).toInt(), 0x7ACD);
+
+    // The any-key button asks for a typed keycode instead of emitting one.
+    Tab* basic = find_tab(*all, "基础键");
+    all->setCurrentWidget(basic);
+    QTest::mouseClick(basic->current_alternative()->prefix_buttons().first(), Qt::LeftButton);
+    QCOMPARE(anykeys.size(), 1);
+    QCOMPARE(codes.size(), 0);
+
+    // A masked picture key gives its outer code with an empty inner byte.
+    Tab* qmk = find_tab(*all, "QMK功能");
+    SquareButton* lsft = find_button(qmk->alternatives().first()->picture()->buttons(), "LSFT(kc)");
+    QVERIFY(lsft);
+    emit lsft->clicked();
+    QCOMPARE(codes.takeFirst().at(0).toInt(), 0x0200);
+
+    // The basic-only set forwards too.
+    picker.set_keycode_filter(keycode_filter_masked);
+    Tab* iso = find_tab(*picker.basic_keycodes(), "ISO/JIS");
+    picker.basic_keycodes()->setCurrentWidget(iso);
+    SquareButton* lang1 = find_button(iso->alternatives().last()->keycode_buttons(), "KC_LANG1");
+    QVERIFY(lang1);
+    emit lang1->clicked();
+    QCOMPARE(codes.takeFirst().at(0).toInt(), 0x90);
+}
+
+void TestTabbedKeycodes::relabel_doubles_ampersands_and_follows_language()
+{
+    FilteredTabbedKeycodes picker;
+    Tab* basic = find_tab(picker, "基础键");
+    AlternativeDisplay* widest = basic->alternatives().first();
+    SquareButton* seven = find_button(widest->picture()->buttons(), "KC_7");
+    SquareButton* ampr = find_button(widest->keycode_buttons(), "KC_AMPR");
+    SquareButton* z = find_button(widest->picture()->buttons(), "KC_Z");
+    QVERIFY(seven && ampr && z);
+    QCOMPARE(seven->text(), QString("&&\n7"));
+    QCOMPARE(ampr->text(), QString("&&"));
+    QCOMPARE(z->text(), QString("Z"));
+    QCOMPARE(z->styleSheet(), QString("QPushButton {}"));
+
+    // A language change relabels every picture and flow button, with the link colour.
+    KeycodeDisplay::set_keymap_override(keymap_german());
+    QCOMPARE(z->text(), QString("Y"));
+    QVERIFY(z->styleSheet().contains("rgb("));
+    SquareButton* six = find_button(widest->picture()->buttons(), "KC_6");
+    QCOMPARE(six->text(), QString("&&\n6"));
+    SquareButton* narrow_z = find_button(basic->alternatives().last()->keycode_buttons(), "KC_Z");
+    QCOMPARE(narrow_z->text(), QString("Y"));
+
+    KeycodeDisplay::set_keymap_override(keymap_qwerty());
+    QCOMPARE(z->text(), QString("Z"));
+    QCOMPARE(z->styleSheet(), QString("QPushButton {}"));
+
+    // Buttons made by a later rebuild carry the current language at once.
+    KeycodeDisplay::set_keymap_override(keymap_german());
+    picker.recreate_keycode_buttons();
+    narrow_z = find_button(basic->alternatives().last()->keycode_buttons(), "KC_Z");
+    QCOMPARE(narrow_z->text(), QString("Y"));
+}
+
+void TestTabbedKeycodes::tray_deselects_its_previous_target()
+{
+    TabbedKeycodes tray;
+    tray.make_tray();
+    tray.hide();
+    QCOMPARE(TabbedKeycodes::tray(), &tray);
+    FakeTarget first, second;
+
+    TabbedKeycodes::open_tray(&first);
+    QVERIFY(!tray.isHidden());
+    QCOMPARE(tray.target(), &first);
+    QVERIFY(!tray.all_keycodes()->isHidden());
+
+    // Reopening for the same chooser keeps it; a new chooser deselects the old one.
+    TabbedKeycodes::open_tray(&first, keycode_filter_masked);
+    QCOMPARE(first.deselects, 0);
+    QVERIFY(!tray.basic_keycodes()->isHidden());
+    TabbedKeycodes::open_tray(&second);
+    QCOMPARE(first.deselects, 1);
+    QCOMPARE(second.deselects, 0);
+    QCOMPARE(tray.target(), &second);
+    QVERIFY(!tray.all_keycodes()->isHidden());
+
+    // Codes and the any-key request go to the current target only.
+    emit tray.all_keycodes()->keycode_changed(0x04);
+    emit tray.all_keycodes()->anykey();
+    QCOMPARE(second.codes, QList<int>({0x04}));
+    QCOMPARE(second.anykeys, 1);
+    QVERIFY(first.codes.isEmpty());
+
+    TabbedKeycodes::close_tray();
+    QCOMPARE(second.deselects, 1);
+    QCOMPARE(tray.target(), nullptr);
+    QVERIFY(tray.isHidden());
+    emit tray.all_keycodes()->keycode_changed(0x05);
+    QCOMPARE(second.codes, QList<int>({0x04}));
+    TabbedKeycodes::close_tray();
+    QCOMPARE(second.deselects, 1);
+}
+
+void TestTabbedKeycodes::tray_drops_a_destroyed_target()
+{
+    TabbedKeycodes tray;
+    tray.make_tray();
+    auto target = std::make_unique<FakeTarget>();
+    TabbedKeycodes::open_tray(target.get());
+    target.reset();
+    QCOMPARE(tray.target(), nullptr);
+    emit tray.all_keycodes()->keycode_changed(0x04);
+    TabbedKeycodes::close_tray();
+    FakeTarget other;
+    TabbedKeycodes::open_tray(&other);
+    QCOMPARE(tray.target(), &other);
+}
+
+void TestTabbedKeycodes::tab_widget_with_keycodes_closes_tray()
+{
+    TabbedKeycodes tray;
+    tray.make_tray();
+    TabWidgetWithKeycodes tabs;
+    tabs.addTab(new QWidget, "1");
+    tabs.addTab(new QWidget, "2");
+    tabs.resize(300, 200);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    FakeTarget target;
+
+    TabbedKeycodes::open_tray(&target);
+    tabs.setCurrentIndex(1);
+    QCOMPARE(target.deselects, 1);
+    QVERIFY(tray.isHidden());
+
+    TabbedKeycodes::open_tray(&target);
+    QTest::mouseRelease(&tabs, Qt::LeftButton, {}, QPoint(150, 150));
+    QCOMPARE(target.deselects, 2);
+    QCOMPARE(tray.target(), nullptr);
+}
+
+void TestTabbedKeycodes::square_button_size()
+{
+    SquareButton btn("M");
+    const int h = btn.fontMetrics().height();
+    QCOMPARE(btn.sizeHint(), QSize(qRound(h * 1.2), qRound(h * 1.2)));
+    btn.setRelSize(3.5);
+    QCOMPARE(btn.sizeHint().width(), qRound(h * 3.5));
+    QCOMPARE(btn.sizeHint().height(), btn.sizeHint().width());
+}
+
+void TestTabbedKeycodes::flow_layout_wraps()
+{
+    QWidget host;
+    auto* flow = new FlowLayout(&host);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(4);
+    QList<SquareButton*> buttons;
+    for (int i = 0; i < 5; ++i) {
+        auto* btn = new SquareButton(QString::number(i), &host);
+        btn->setRelSize(2);
+        flow->addWidget(btn);
+        buttons << btn;
+    }
+    const int side = buttons[0]->sizeHint().width();
+    QVERIFY(flow->hasHeightForWidth());
+    QCOMPARE(flow->expandingDirections(), Qt::Orientations());
+
+    // Find the gap from a wide layout: one line.
+    flow->setGeometry(QRect(0, 0, 10000, 100));
+    const int step = buttons[1]->x() - buttons[0]->x();
+    QVERIFY(step >= side + 4);
+    QCOMPARE(buttons[4]->y(), 0);
+    QCOMPARE(flow->heightForWidth(10000), side);
+
+    // Exactly two fit (the trailing gap does not count): three lines.
+    const int two = step + side;
+    flow->setGeometry(QRect(0, 0, two, 100));
+    QCOMPARE(buttons[1]->y(), 0);
+    QCOMPARE(buttons[2]->x(), 0);
+    QVERIFY(buttons[2]->y() > 0);
+    QCOMPARE(buttons[4]->y(), 2 * buttons[2]->y());
+    QCOMPARE(flow->heightForWidth(two), 2 * buttons[2]->y() + side);
+    // One pixel less: one per line. Narrower than any item: still one per line.
+    QCOMPARE(flow->heightForWidth(two - 1), 4 * buttons[2]->y() + side);
+    QCOMPARE(flow->heightForWidth(1), 4 * buttons[2]->y() + side);
+}
+
+QTEST_MAIN(TestTabbedKeycodes)
+#include "test_tabbed_keycodes.moc"
