@@ -16,7 +16,10 @@ bool same_entry(const T& self, const BasicKey& other)
 template <class T>
 const T* as(const KeyPtr& key)
 {
-    return key && typeid(*key) == typeid(T) ? static_cast<const T*>(key.get()) : nullptr;
+    if (!key)
+        return nullptr;
+    const BasicKey& k = *key;
+    return typeid(k) == typeid(T) ? static_cast<const T*>(key.get()) : nullptr;
 }
 
 // The character a tap types, or none.
