@@ -1,0 +1,307 @@
+#include "gui/editor/keymap_editor.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "core/device/kelo_device.h"
+#include "core/keycodes/keycodes.h"
+#include "core/protocol/keyboard.h"
+#include "gui/any_keycode_dialog.h"
+#include "gui/dialogs.h"
+#include "gui/editor/layout_editor.h"
+#include "gui/tabbed_keycodes.h"
+#include "gui/widgets/keyboard_widget.h"
+#include "gui/widgets/square_button.h"
+
+void ClickableWidget::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    emit clicked();
+}
+
+KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
+    : BasicEditor(parent), layout_editor(layout_editor)
+{
+    layout_layers = new QHBoxLayout();
+    layout_size = new QVBoxLayout();
+    auto* layer_label = new QLabel(QCoreApplication::translate("KeymapEditor", "层"));
+
+    auto* layout_labels_container = new QHBoxLayout();
+    layout_labels_container->addWidget(layer_label);
+    layout_labels_container->addLayout(layout_layers);
+    layout_labels_container->addStretch();
+    layout_labels_container->addLayout(layout_size);
+
+    container = new KeyboardWidget(layout_editor);
+    container->setObjectName("keymap_keyboard");
+    connect(container, &KeyboardWidget::clicked, this, &KeymapEditor::on_key_clicked);
+    connect(container, &KeyboardWidget::deselected, this, &KeymapEditor::on_key_deselected);
+    connect(container, &KeyboardWidget::anykey, this, &KeymapEditor::on_any_keycode);
+
+    auto* vbox = new QVBoxLayout();
+    vbox->addLayout(layout_labels_container);
+    vbox->addWidget(container);
+    vbox->setAlignment(container, Qt::AlignHCenter);
+
+    page = new ClickableWidget();
+    page->setLayout(vbox);
+    connect(page, &ClickableWidget::clicked, this, &KeymapEditor::on_empty_space_clicked);
+
+    tabbed_keycodes = new TabbedKeycodes();
+    tabbed_keycodes->setObjectName("keymap_keycodes");
+    connect(tabbed_keycodes, &TabbedKeycodes::keycode_changed, this, &KeymapEditor::set_key);
+    connect(tabbed_keycodes, &TabbedKeycodes::anykey, this, &KeymapEditor::on_any_keycode);
+
+    addWidget(page);
+    addWidget(tabbed_keycodes);
+
+    connect(layout_editor, &LayoutEditor::changed, this, &KeymapEditor::on_layout_changed);
+    KeycodeDisplay::notify_keymap_override(this);
+}
+
+KeymapEditor::~KeymapEditor()
+{
+    KeycodeDisplay::unregister_keymap_override(this);
+}
+
+void KeymapEditor::on_keymap_override()
+{
+    refresh_layer_display();
+}
+
+bool KeymapEditor::valid()
+{
+    auto* kb = dynamic_cast<KeloKeyboard*>(device.get());
+    return kb && kb->keyboard;
+}
+
+void KeymapEditor::rebuild(std::shared_ptr<KeloDevice> dev)
+{
+    BasicEditor::rebuild(std::move(dev));
+    if (valid()) {
+        keyboard = static_cast<KeloKeyboard*>(device.get())->keyboard.get();
+        rebuild_layers();
+        container->set_keys(keyboard->keys, keyboard->encoders);
+        // The new items carry no selection: the picker offers everything again.
+        tabbed_keycodes->set_keycode_filter(nullptr);
+        current_layer = 0;
+        on_layout_changed();
+
+        recreate_keyboard_keycodes(keyboard->keycode_info());
+        tabbed_keycodes->recreate_keycode_buttons();
+        if (TabbedKeycodes* tray = TabbedKeycodes::tray())
+            tray->recreate_keycode_buttons();
+        refresh_layer_display();
+    }
+    container->setEnabled(valid());
+}
+
+void KeymapEditor::rebuild_layers()
+{
+    for (QPushButton* btn : layer_buttons) {
+        btn->hide();
+        btn->deleteLater();
+    }
+    layer_buttons.clear();
+
+    layer_count_shown = keyboard->layers;
+    for (int layer = 0; layer < keyboard->layers; ++layer) {
+        auto* btn = new SquareButton(QString::number(layer));
+        btn->setObjectName(QString("layer_button_%1").arg(layer));
+        btn->setFocusPolicy(Qt::NoFocus);
+        btn->setRelSize(1.667);
+        btn->setCheckable(true);
+        connect(btn, &QPushButton::clicked, this, [this, layer] { switch_layer(layer); });
+        layout_layers->addWidget(btn);
+        layer_buttons.append(btn);
+    }
+    for (const auto& [label, delta] : {std::pair<const char*, double>{"+", ZOOM_STEP},
+                                       std::pair<const char*, double>{"-", -ZOOM_STEP}}) {
+        auto* btn = new SquareButton(label);
+        btn->setObjectName(delta > 0 ? "zoom_in" : "zoom_out");
+        btn->setFocusPolicy(Qt::NoFocus);
+        btn->setCheckable(false);
+        double d = delta;
+        connect(btn, &QPushButton::clicked, this, [this, d] { adjust_zoom(d); });
+        layout_size->addWidget(btn);
+        layer_buttons.append(btn);
+    }
+}
+
+void KeymapEditor::adjust_zoom(double delta)
+{
+    // Kept on whole tenths so repeated steps do not drift.
+    double zoom = std::round((container->get_scale() + delta) * 10) / 10;
+    container->set_scale(std::max(MIN_ZOOM, zoom));
+    refresh_layer_display();
+}
+
+int KeymapEditor::item_keycode(const KeyWidget* item) const
+{
+    if (!keyboard || !item)
+        return -1;
+    const Key& k = item->desc;
+    if (item->is_encoder()) {
+        auto it = keyboard->encoder_layout.find(
+            {current_layer, k.encoder_idx.value_or(-1), k.encoder_dir.value_or(-1)});
+        return it == keyboard->encoder_layout.end() ? -1 : it->second;
+    }
+    auto it = keyboard->layout.find({current_layer, k.row.value_or(-1), k.col.value_or(-1)});
+    return it == keyboard->layout.end() ? -1 : it->second;
+}
+
+void KeymapEditor::refresh_layer_display()
+{
+    if (!keyboard)
+        return;
+    container->update_layout();
+    for (int layer = 0; layer < layer_count_shown && layer < layer_buttons.size(); ++layer) {
+        layer_buttons[layer]->setEnabled(layer != current_layer);
+        layer_buttons[layer]->setChecked(layer == current_layer);
+    }
+    const QPalette palette = KeycodeDisplay::application_palette();
+    for (KeyWidget* w : container->widgets) {
+        int code = item_keycode(w);
+        if (code >= 0)
+            KeycodeDisplay::display_keycode(*w, code, palette);
+    }
+    container->update();
+}
+
+void KeymapEditor::switch_layer(int layer)
+{
+    container->deselect();
+    current_layer = layer;
+    refresh_layer_display();
+}
+
+void KeymapEditor::on_key_clicked()
+{
+    refresh_layer_display();
+    tabbed_keycodes->set_keycode_filter(container->active_mask ? keycode_filter_masked : nullptr);
+}
+
+void KeymapEditor::on_key_deselected()
+{
+    tabbed_keycodes->set_keycode_filter(nullptr);
+}
+
+void KeymapEditor::on_empty_space_clicked()
+{
+    container->deselect();
+    container->update();
+}
+
+void KeymapEditor::on_container_clicked()
+{
+    on_empty_space_clicked();
+}
+
+void KeymapEditor::set_key(int keycode)
+{
+    KeyWidget* item = container->active_key;
+    if (!item || !keyboard)
+        return;
+    if (item->is_encoder())
+        set_encoder_keycode(item, keycode);
+    else
+        set_key_keycode(item, keycode);
+    // Also after a refused keycode: a row is assigned by clicking keycodes in turn.
+    container->select_next();
+}
+
+void KeymapEditor::set_key_keycode(KeyWidget* item, int keycode)
+{
+    int row = item->desc.row.value_or(-1), col = item->desc.col.value_or(-1);
+    if (row < 0 || col < 0)
+        return;
+    if (container->active_mask) {
+        if (keycode > 0xFF)
+            return;
+        int current = item_keycode(item);
+        if (current < 0)
+            return;
+        keycode = (current & 0xFF00) | keycode;
+    }
+    keyboard->set_key(current_layer, row, col, keycode);
+    refresh_layer_display();
+}
+
+void KeymapEditor::set_encoder_keycode(KeyWidget* item, int keycode)
+{
+    int index = item->desc.encoder_idx.value_or(-1), direction = item->desc.encoder_dir.value_or(-1);
+    if (index < 0 || direction < 0)
+        return;
+    if (container->active_mask) {
+        if (keycode > 0xFF)
+            return;
+        int current = item_keycode(item);
+        if (current < 0)
+            return;
+        keycode = (current & 0xFF00) | keycode;
+    }
+    keyboard->set_encoder(current_layer, index, direction, keycode);
+    refresh_layer_display();
+}
+
+void KeymapEditor::on_any_keycode()
+{
+    KeyWidget* item = container->active_key;
+    if (!item || !keyboard)
+        return;
+    int current = item_keycode(item);
+    if (container->active_mask && current >= 0)
+        current &= 0xFF;
+    auto* dlg = new AnyKeycodeDialog(current, container->window());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlg, &QDialog::finished, this, [this, dlg](int result) {
+        if (result > 0)
+            set_key(dlg->value);
+    });
+    dlg->setModal(true);
+    dlg->show();
+}
+
+void KeymapEditor::on_layout_changed()
+{
+    if (!keyboard)
+        return;
+    refresh_layer_display();
+    keyboard->set_layout_options(static_cast<qint64>(layout_editor->pack()));
+}
+
+QByteArray KeymapEditor::save_layout()
+{
+    return keyboard ? keyboard->save_layout() : QByteArray();
+}
+
+void KeymapEditor::restore_layout(const QByteArray& data)
+{
+    if (!keyboard)
+        return;
+    nlohmann::json doc = nlohmann::json::parse(data.constData(), data.constData() + data.size(),
+                                               nullptr, false);
+    // A file that does not parse is refused by the keyboard object with its own message;
+    // there is no owner to ask about.
+    if (!doc.is_discarded()) {
+        bool same = doc.is_object() && doc.contains("uid") && doc["uid"] == keyboard->uid_json();
+        if (!same) {
+            QMessageBox::StandardButton answer = Dialogs::question(
+                container->window(), QString(),
+                QCoreApplication::translate("KeymapEditor", "保存的键位属于其他键盘,确定要继续吗?"),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return;
+        }
+    }
+    keyboard->restore_layout(data);
+    refresh_layer_display();
+}

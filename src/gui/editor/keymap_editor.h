@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QWidget>
+
+#include "core/keycodes/keycode_display.h"
+#include "gui/editor/basic_editor.h"
+
+class Keyboard;
+class KeyboardWidget;
+class KeyWidget;
+class LayoutEditor;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+class TabbedKeycodes;
+
+// A widget that reports mouse presses on its empty area.
+class ClickableWidget : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The keymap tab: pick a layer, click a key (or an encoder direction), then a keycode;
+// the keycode is written at once and the selection moves on to the next key.
+class KeymapEditor : public BasicEditor, public KeymapOverrideClient {
+    Q_OBJECT
+public:
+    // Zoom steps of the "+" and "-" buttons, and the smallest zoom that still draws
+    // legible, clickable keys.
+    static constexpr double ZOOM_STEP = 0.1;
+    static constexpr double MIN_ZOOM = 0.3;
+
+    explicit KeymapEditor(LayoutEditor* layout_editor, QWidget* parent = nullptr);
+    ~KeymapEditor() override;
+
+    bool valid() override;
+    void rebuild(std::shared_ptr<KeloDevice> device) override;
+    void on_container_clicked() override;
+    // The keyboard language changed.
+    void on_keymap_override() override;
+
+    QByteArray save_layout();
+    // Asks first when the file was saved from another keyboard.
+    void restore_layout(const QByteArray& data);
+
+    // Assigns a keycode to the selected key (or its inner part), then selects the next key.
+    void set_key(int keycode);
+    void switch_layer(int layer);
+    void refresh_layer_display();
+    // Changes the keyboard widget's zoom by delta, not below MIN_ZOOM.
+    void adjust_zoom(double delta);
+
+    // The keycode a shown item stands for on the current layer; -1 when unknown.
+    int item_keycode(const KeyWidget* item) const;
+
+    LayoutEditor* layout_editor;
+    Keyboard* keyboard = nullptr;
+    int current_layer = 0;
+    KeyboardWidget* container;
+    TabbedKeycodes* tabbed_keycodes;
+    // The layer buttons, then "+" and "-".
+    QList<QPushButton*> layer_buttons;
+
+private:
+    void rebuild_layers();
+    void on_key_clicked();
+    void on_key_deselected();
+    void on_any_keycode();
+    void on_layout_changed();
+    void on_empty_space_clicked();
+    void set_key_keycode(KeyWidget* item, int keycode);
+    void set_encoder_keycode(KeyWidget* item, int keycode);
+
+    ClickableWidget* page;
+    QHBoxLayout* layout_layers;
+    QVBoxLayout* layout_size;
+    int layer_count_shown = 0;
+};

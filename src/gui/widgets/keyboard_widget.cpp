@@ -1,0 +1,431 @@
+#include "gui/widgets/keyboard_widget.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMap>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/editor/layout_editor.h"
+#include "gui/themes.h"
+
+int round_half_even(double v)
+{
+    // nearbyint follows the default rounding mode, which rounds halves to even.
+    return static_cast<int>(std::nearbyint(v));
+}
+
+namespace {
+
+QRect rounded_rect(double x, double y, double w, double h)
+{
+    return QRect(round_half_even(x), round_half_even(y), round_half_even(w), round_half_even(h));
+}
+
+QPainterPath rounded_path(const QRect& r, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r), radius, radius);
+    return path;
+}
+
+}  // namespace
+
+KeyWidget::KeyWidget(const Key& desc, Kind kind) : desc(desc), encoder_(kind == Kind::Encoder)
+{
+    rotation_angle = desc.rotation_angle;
+    has2 = desc.width2 != desc.width || desc.height2 != desc.height || desc.x2 != 0 || desc.y2 != 0;
+}
+
+KeyWidget::KeyWidget(const Key& desc, double unit, double shift_x, double shift_y)
+    : KeyWidget(desc, Kind::Key)
+{
+    update_position(unit, shift_x, shift_y);
+}
+
+KeyWidget::~KeyWidget() = default;
+
+void KeyWidget::update_position(double new_unit, double new_shift_x, double new_shift_y)
+{
+    bool unit_changed = new_unit != unit;
+    if (!unit_changed && new_shift_x == shift_x && new_shift_y == shift_y)
+        return;
+    unit = new_unit;
+    shift_x = new_shift_x;
+    shift_y = new_shift_y;
+
+    if (unit_changed) {
+        pitch = unit * (KEY_SIZE_RATIO + KEY_SPACING_RATIO);
+        spacing = unit * KEY_SPACING_RATIO;
+        rotation_x = pitch * desc.rotation_x;
+        rotation_y = pitch * desc.rotation_y;
+
+        // Derived rectangles come from the unrounded values; each is rounded at the end.
+        double x = pitch * desc.x, y = pitch * desc.y;
+        double w = pitch * desc.width - spacing, h = pitch * desc.height - spacing;
+        rect = rounded_rect(x, y, w, h);
+        text_rect = rounded_rect(x, y + pitch * SHADOW_TOP_PADDING, w,
+                                 h - pitch * (SHADOW_BOTTOM_PADDING + SHADOW_TOP_PADDING));
+        double x2 = x + pitch * desc.x2, y2 = y + pitch * desc.y2;
+        double w2 = pitch * desc.width2 - spacing, h2 = pitch * desc.height2 - spacing;
+        rect2 = rounded_rect(x2, y2, w2, h2);
+        corner = pitch * KEY_ROUNDNESS;
+        nonmask_rect = rounded_rect(x, y + pitch * KEYBOARD_WIDGET_NONMASK_PADDING, w,
+                                    h * (1 - KEYBOARD_WIDGET_MASK_HEIGHT));
+        mask_rect = rounded_rect(x + pitch * SHADOW_SIDE_PADDING,
+                                 y + h * (1 - KEYBOARD_WIDGET_MASK_HEIGHT),
+                                 w - 2 * pitch * SHADOW_SIDE_PADDING,
+                                 h * KEYBOARD_WIDGET_MASK_HEIGHT - pitch * SHADOW_BOTTOM_PADDING);
+        calculate_draw_paths();
+    }
+
+    polygon = map_rect(rect);
+    if (has2)
+        polygon = polygon.united(map_rect(rect2));
+    mask_polygon = map_rect(mask_rect);
+    bbox = polygon.boundingRect();
+}
+
+QPolygonF KeyWidget::map_rect(const QRect& r) const
+{
+    // Same order as the painter: shift, then rotate about the centre of rotation.
+    QTransform t;
+    t.translate(shift_x, shift_y);
+    t.translate(rotation_x, rotation_y);
+    t.rotate(rotation_angle);
+    t.translate(-rotation_x, -rotation_y);
+    QPolygonF poly;
+    poly << QPointF(r.topLeft()) << QPointF(r.bottomLeft()) << QPointF(r.bottomRight())
+         << QPointF(r.topRight());
+    poly = t.map(poly);
+    poly << poly.first();
+    return poly;
+}
+
+void KeyWidget::calculate_draw_paths()
+{
+    double side = pitch * SHADOW_SIDE_PADDING, top = pitch * SHADOW_TOP_PADDING,
+           bottom = pitch * SHADOW_BOTTOM_PADDING;
+    double x = pitch * desc.x, y = pitch * desc.y;
+    double w = pitch * desc.width - spacing, h = pitch * desc.height - spacing;
+    double x2 = x + pitch * desc.x2, y2 = y + pitch * desc.y2;
+    double w2 = pitch * desc.width2 - spacing, h2 = pitch * desc.height2 - spacing;
+
+    background_draw_path = rounded_path(rect, corner);
+    QRect top_rect = rounded_rect(x + side, y + top, w - 2 * side, h - top - bottom);
+    foreground_draw_path = rounded_path(top_rect, corner);
+    if (has2) {
+        background_draw_path = background_draw_path.united(rounded_path(rect2, corner));
+        QRect top_rect2 = rounded_rect(x2 + side, y2 + top, w2 - 2 * side, h2 - top - bottom);
+        foreground_draw_path = foreground_draw_path.united(rounded_path(top_rect2, corner));
+    }
+    extra_draw_path = QPainterPath();
+}
+
+EncoderWidget::EncoderWidget(const Key& desc, double unit, double shift_x, double shift_y)
+    : KeyWidget(desc, Kind::Encoder)
+{
+    update_position(unit, shift_x, shift_y);
+}
+
+void EncoderWidget::calculate_draw_paths()
+{
+    double side = pitch * SHADOW_SIDE_PADDING, top = pitch * SHADOW_TOP_PADDING,
+           bottom = pitch * SHADOW_BOTTOM_PADDING;
+    double x = pitch * desc.x, y = pitch * desc.y;
+    double w = pitch * desc.width - spacing, h = pitch * desc.height - spacing;
+
+    background_draw_path = QPainterPath();
+    background_draw_path.addEllipse(QRectF(rect));
+    foreground_draw_path = QPainterPath();
+    foreground_draw_path.addEllipse(QRectF(rounded_rect(x + side, y + top, w - 2 * side, h - top - bottom)));
+
+    // Arrowhead at the middle of the left edge: down for clockwise, up for the other way.
+    double p = rect.height(), d = p / 10;
+    QPointF s(rect.x(), rect.y() + p / 2);
+    double dir = desc.encoder_dir.value_or(0) == 0 ? 1 : -1;
+    auto pt = [](const QPointF& v) { return QPointF(round_half_even(v.x()), round_half_even(v.y())); };
+    QPolygonF arrow;
+    arrow << pt(s) << pt(s + QPointF(d, -d * dir)) << pt(s + QPointF(0, d * dir))
+          << pt(s + QPointF(-d, -d * dir)) << pt(s);
+    extra_draw_path = QPainterPath();
+    extra_draw_path.addPolygon(arrow);
+    extra_draw_path.closeSubpath();
+}
+
+KeyboardWidget::KeyboardWidget(LayoutEditor* layout_editor, QWidget* parent)
+    : QWidget(parent), layout_editor(layout_editor)
+{
+    setMouseTracking(true);
+}
+
+KeyboardWidget::~KeyboardWidget() = default;
+
+double KeyboardWidget::font_unit() const
+{
+    return QFontMetrics(font()).height();
+}
+
+void KeyboardWidget::set_keys(const QList<Key>& keys, const QList<Key>& encoders)
+{
+    // The old items go away with this call; a selection pointing at one of them would
+    // dangle, so it is dropped (without a signal: nothing new was chosen).
+    active_key = nullptr;
+    active_mask = false;
+    widgets.clear();
+    common_widgets.clear();
+    widgets_for_layout.clear();
+    items.clear();
+    items.reserve(keys.size() + encoders.size());
+
+    double unit = font_unit();
+    for (const Key& k : keys)
+        items.push_back(std::make_unique<KeyWidget>(k, unit));
+    for (const Key& k : encoders)
+        items.push_back(std::make_unique<EncoderWidget>(k, unit));
+    for (const auto& item : items) {
+        if (item->desc.layout_index == -1)
+            common_widgets.append(item.get());
+        else
+            widgets_for_layout.append(item.get());
+    }
+    update_layout();
+}
+
+void KeyboardWidget::place_widgets()
+{
+    double unit = font_unit();
+    QList<KeyWidget*> shown;
+
+    for (KeyWidget* w : common_widgets) {
+        w->update_position(unit);
+        shown.append(w);
+    }
+
+    // Top-left corner of every (group, option) variant, to move the chosen variant onto
+    // the place of option 0.
+    QMap<QPair<int, int>, QPointF> corners;
+    for (KeyWidget* w : widgets_for_layout) {
+        w->update_position(unit);
+        QPair<int, int> key(w->desc.layout_index, w->desc.layout_option);
+        QPointF c = corners.value(key, QPointF(1000000.0, 1000000.0));
+        corners[key] = QPointF(std::min(c.x(), w->bbox.left()), std::min(c.y(), w->bbox.top()));
+    }
+    for (KeyWidget* w : widgets_for_layout) {
+        int group = w->desc.layout_index;
+        int choice = layout_editor ? layout_editor->get_choice(group) : 0;
+        if (w->desc.layout_option != choice)
+            continue;
+        QPointF own = corners.value(qMakePair(group, w->desc.layout_option));
+        auto base = corners.constFind(qMakePair(group, 0));
+        // A group without option 0 has nowhere to be moved to: it stays where it is.
+        if (base != corners.constEnd())
+            w->update_position(unit, -(own.x() - base->x()), -(own.y() - base->y()));
+        shown.append(w);
+    }
+
+    double left = 1000000.0, top = 1000000.0;
+    for (KeyWidget* w : shown) {
+        if (w->desc.decal)
+            continue;
+        left = std::min(left, w->bbox.left());
+        top = std::min(top, w->bbox.top());
+    }
+    if (left < 1000000.0) {
+        for (KeyWidget* w : shown)
+            w->update_position(unit, w->shift_x + padding - left, w->shift_y + padding - top);
+    }
+    widgets = shown;
+}
+
+void KeyboardWidget::update_layout()
+{
+    place_widgets();
+    widgets.erase(std::remove_if(widgets.begin(), widgets.end(),
+                                 [](KeyWidget* w) { return w->desc.decal; }),
+                  widgets.end());
+    std::stable_sort(widgets.begin(), widgets.end(), [](KeyWidget* a, KeyWidget* b) {
+        if (a->rect.y() != b->rect.y())
+            return a->rect.y() < b->rect.y();
+        return a->rect.x() < b->rect.x();
+    });
+
+    double right = 0, bottom = 0;
+    for (KeyWidget* w : widgets) {
+        right = std::max(right, w->bbox.right());
+        bottom = std::max(bottom, w->bbox.bottom());
+    }
+    min_width = round_half_even(right * scale + 2 * padding);
+    min_height = round_half_even(bottom * scale + 2 * padding);
+
+    update();
+    updateGeometry();
+}
+
+QSize KeyboardWidget::minimumSizeHint() const
+{
+    return QSize(min_width, min_height);
+}
+
+QSize KeyboardWidget::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+void KeyboardWidget::paintEvent(QPaintEvent*)
+{
+    QPainter qp(this);
+    qp.setRenderHint(QPainter::Antialiasing);
+
+    const QPalette pal = QApplication::palette();
+    const QColor button = pal.color(QPalette::Button);
+    const QColor highlight = pal.color(QPalette::Highlight);
+    const QPen regular_pen(pal.color(QPalette::ButtonText));
+    QPen active_pen(highlight);
+    active_pen.setWidthF(1.5);
+    const QBrush background_brush(button, Qt::SolidPattern);
+    const QBrush foreground_brush(button.lighter(120), Qt::SolidPattern);
+    const QBrush mask_brush(button.lighter(Theme::mask_light_factor()), Qt::SolidPattern);
+    const QBrush pressed_background(highlight, Qt::SolidPattern);
+    const QBrush pressed_foreground(highlight.lighter(120), Qt::SolidPattern);
+    const QBrush on_background(highlight.darker(150), Qt::SolidPattern);
+    const QBrush on_foreground(highlight.darker(120), Qt::SolidPattern);
+    const QPen extra_pen(pal.color(QPalette::ButtonText));
+    const QBrush extra_brush(pal.color(QPalette::ButtonText), Qt::SolidPattern);
+
+    const QFont normal_font = qp.font();
+    QFont mask_font = normal_font;
+    if (normal_font.pointSizeF() > 0)
+        mask_font.setPointSize(std::max(1, round_half_even(normal_font.pointSizeF() * 0.8)));
+    else
+        mask_font.setPixelSize(std::max(1, round_half_even(normal_font.pixelSize() * 0.8)));
+
+    for (KeyWidget* w : widgets) {
+        qp.save();
+        qp.scale(scale, scale);
+        qp.translate(w->shift_x, w->shift_y);
+        qp.translate(w->rotation_x, w->rotation_y);
+        qp.rotate(w->rotation_angle);
+        qp.translate(-w->rotation_x, -w->rotation_y);
+
+        bool selected = w == active_key;
+        qp.setPen(w->active || (selected && !active_mask) ? active_pen : QPen(Qt::NoPen));
+        qp.setBrush(w->pressed ? pressed_background : w->on ? on_background : background_brush);
+        qp.drawPath(w->background_draw_path);
+
+        qp.setPen(Qt::NoPen);
+        qp.setBrush(w->pressed ? pressed_foreground : w->on ? on_foreground : foreground_brush);
+        qp.drawPath(w->foreground_draw_path);
+
+        if (w->masked) {
+            qp.setFont(mask_font);
+            qp.setPen(w->color ? QPen(*w->color) : regular_pen);
+            qp.drawText(w->nonmask_rect, Qt::AlignCenter, w->text);
+            qp.setFont(normal_font);
+
+            qp.setPen(selected && active_mask ? active_pen : QPen(Qt::NoPen));
+            qp.setBrush(mask_brush);
+            qp.drawRoundedRect(w->mask_rect, w->corner, w->corner);
+            qp.setPen(w->mask_color ? QPen(*w->mask_color) : regular_pen);
+            qp.drawText(w->mask_rect, Qt::AlignCenter, w->mask_text);
+        } else {
+            qp.setPen(w->color ? QPen(*w->color) : regular_pen);
+            qp.drawText(w->text_rect, Qt::AlignCenter, w->text);
+        }
+
+        if (!w->extra_draw_path.isEmpty()) {
+            qp.setPen(extra_pen);
+            qp.setBrush(extra_brush);
+            qp.drawPath(w->extra_draw_path);
+        }
+        qp.restore();
+    }
+}
+
+std::pair<KeyWidget*, bool> KeyboardWidget::hit_test(const QPointF& pos) const
+{
+    if (scale <= 0)
+        return {nullptr, false};
+    QPointF p = pos / scale;
+    for (KeyWidget* w : widgets) {
+        if (w->masked && w->mask_polygon.containsPoint(p, Qt::OddEvenFill))
+            return {w, true};
+        if (w->polygon.containsPoint(p, Qt::OddEvenFill))
+            return {w, false};
+    }
+    return {nullptr, false};
+}
+
+void KeyboardWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (!enabled)
+        return;
+    auto [key, mask] = hit_test(event->localPos());
+    active_key = key;
+    active_mask = mask;
+    if (active_key)
+        emit clicked();
+    else
+        emit deselected();
+    update();
+}
+
+void KeyboardWidget::mouseDoubleClickEvent(QMouseEvent*)
+{
+    if (active_key)
+        emit anykey();
+}
+
+void KeyboardWidget::resizeEvent(QResizeEvent*)
+{
+    if (isEnabled())
+        update_layout();
+}
+
+bool KeyboardWidget::event(QEvent* ev)
+{
+    if (ev->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(ev);
+        KeyWidget* key = hit_test(help->pos()).first;
+        if (key)
+            QToolTip::showText(help->globalPos(), key->tooltip);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (ev->type() == QEvent::LayoutRequest) {
+        update_layout();
+        return true;
+    }
+    return QWidget::event(ev);
+}
+
+void KeyboardWidget::select_next()
+{
+    if (!active_key || widgets.isEmpty())
+        return;
+    int idx = widgets.indexOf(active_key);
+    // A selection that is no longer shown (another layout variant was chosen) restarts
+    // at the first key.
+    active_key = idx < 0 ? widgets.first() : widgets[(idx + 1) % widgets.size()];
+    active_mask = false;
+    emit clicked();
+    update();
+}
+
+void KeyboardWidget::deselect()
+{
+    if (!active_key)
+        return;
+    active_key = nullptr;
+    active_mask = false;
+    emit deselected();
+    update();
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/keycodes/keycode_display.h"
+#include "core/kle/kle_serial.h"
+
+class LayoutEditor;
+
+constexpr double KEY_SIZE_RATIO = 3.7;
+constexpr double KEY_SPACING_RATIO = 0.2;
+constexpr double KEY_ROUNDNESS = 0.08;
+constexpr int KEYBOARD_WIDGET_PADDING = 5;
+constexpr double KEYBOARD_WIDGET_MASK_HEIGHT = 0.65;
+constexpr double KEYBOARD_WIDGET_NONMASK_PADDING = 0.02;
+constexpr double SHADOW_SIDE_PADDING = 0.1;
+constexpr double SHADOW_TOP_PADDING = 0.05;
+constexpr double SHADOW_BOTTOM_PADDING = 0.15;
+
+// Rounds to the nearest integer, halves to the even neighbour.
+int round_half_even(double v);
+
+// One drawn key: geometry derived from its record, plus what the owner wants shown on
+// it. Not a Qt widget; the keyboard widget paints and hit-tests it. The label policy
+// fills it through the display-item interface.
+class KeyWidget : public KeycodeDisplayItem {
+public:
+    KeyWidget(const Key& desc, double unit, double shift_x = 0, double shift_y = 0);
+    ~KeyWidget() override;
+    KeyWidget(const KeyWidget&) = delete;
+    KeyWidget& operator=(const KeyWidget&) = delete;
+
+    // Recomputes the geometry for a unit (font height in pixels) and a shift; does
+    // nothing when neither changed.
+    void update_position(double unit, double shift_x = 0, double shift_y = 0);
+
+    void setText(const QString& text) { this->text = text; }
+    void setMaskText(const QString& text) { mask_text = text; }
+    void setToolTip(const QString& text) { tooltip = text; }
+    void setActive(bool value) { active = value; }
+    void setOn(bool value) { on = value; }
+    void setPressed(bool value) { pressed = value; }
+    void setColor(const std::optional<QColor>& value) { color = value; }
+    void setMaskColor(const std::optional<QColor>& value) { mask_color = value; }
+
+    void set_masked(bool value) override { masked = value; }
+    void set_text(const QString& value) override { setText(value); }
+    void set_mask_text(const QString& value) override { setMaskText(value); }
+    void set_tooltip(const QString& value) override { setToolTip(value); }
+    void set_color(const std::optional<QColor>& value) override { setColor(value); }
+    void set_mask_color(const std::optional<QColor>& value) override { setMaskColor(value); }
+
+    bool is_encoder() const { return encoder_; }
+
+    Key desc;
+    bool active = false, on = false, pressed = false, masked = false;
+    QString text, mask_text, tooltip;
+    std::optional<QColor> color, mask_color;
+    double rotation_angle = 0;
+    bool has2 = false;
+
+    // Geometry, valid after update_position.
+    double unit = -1, pitch = 0, spacing = 0;
+    double shift_x = 0, shift_y = 0;
+    double rotation_x = 0, rotation_y = 0;  // centre of rotation in pixels
+    double corner = 0;
+    QRect rect, text_rect, rect2, nonmask_rect, mask_rect;
+    QPainterPath background_draw_path, foreground_draw_path, extra_draw_path;
+    // Shifted and rotated, in widget coordinates before zoom.
+    QPolygonF polygon, mask_polygon;
+    QRectF bbox;  // polygon's bounding rectangle
+
+protected:
+    enum class Kind { Key, Encoder };
+    // Leaves the geometry to the derived class's constructor.
+    KeyWidget(const Key& desc, Kind kind);
+    virtual void calculate_draw_paths();
+    QPolygonF map_rect(const QRect& r) const;
+
+private:
+    bool encoder_ = false;
+};
+
+// One direction of an encoder: a circle with an arrowhead.
+class EncoderWidget : public KeyWidget {
+public:
+    EncoderWidget(const Key& desc, double unit, double shift_x = 0, double shift_y = 0);
+
+protected:
+    void calculate_draw_paths() override;
+};
+
+// Draws a keyboard from its key records and lets the user pick a key (or the inner part
+// of a masked key).
+class KeyboardWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeyboardWidget(LayoutEditor* layout_editor, QWidget* parent = nullptr);
+    ~KeyboardWidget() override;
+
+    void set_keys(const QList<Key>& keys, const QList<Key>& encoders);
+    void update_layout();
+    void select_next();
+    void deselect();
+    // (item, inner area) under a widget position; (nullptr, false) for none.
+    std::pair<KeyWidget*, bool> hit_test(const QPointF& pos) const;
+
+    void set_enabled(bool val) { enabled = val; }
+    bool get_enabled() const { return enabled; }
+    void set_scale(double s) { scale = s; }
+    double get_scale() const { return scale; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+    // Every item in construction order (keys, then encoders).
+    const std::vector<std::unique_ptr<KeyWidget>>& all_widgets() const { return items; }
+
+    LayoutEditor* layout_editor;
+    int padding = KEYBOARD_WIDGET_PADDING;
+    QList<KeyWidget*> common_widgets, widgets_for_layout;
+    // Shown items in selection, drawing and hit-test order.
+    QList<KeyWidget*> widgets;
+    // Minimum size in pixels (named so as not to hide QWidget::width()/height()).
+    int min_width = 0, min_height = 0;
+    KeyWidget* active_key = nullptr;
+    bool active_mask = false;
+
+signals:
+    void clicked();
+    void deselected();
+    void anykey();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void place_widgets();
+    double font_unit() const;
+
+    std::vector<std::unique_ptr<KeyWidget>> items;
+    bool enabled = true;
+    double scale = 1;
+};

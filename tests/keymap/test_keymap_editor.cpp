@@ -1,0 +1,383 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "core/app/errors.h"
+#include "core/keycodes/keycode_display.h"
+#include "core/keycodes/keycodes.h"
+#include "core/keycodes/keymaps.h"
+#include "core/protocol/unlocker.h"
+#include "gui/any_keycode_dialog.h"
+#include "gui/dialogs.h"
+#include "gui/tabbed_keycodes.h"
+#include "gui/unlocker_dialog.h"
+#include "gui/widgets/square_button.h"
+#include "keymap_fixture.h"
+
+namespace {
+
+// The first button of the editor's visible picker that stands for a code.
+SquareButton* picker_button(KeymapEditor* editor, int code)
+{
+    for (SquareButton* b : editor->tabbed_keycodes->findChildren<SquareButton*>())
+        if (b->keycode() && b->keycode()->code() == code)
+            return b;
+    return nullptr;
+}
+
+AnyKeycodeDialog* shown_any_keycode_dialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<AnyKeycodeDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+UnlockerDialog* shown_unlocker()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<UnlockerDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestKeymapEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void picked_keycode_is_written_and_selection_moves_on();
+    void inner_part_of_a_masked_key();
+    void any_keycode_dialog_edits_the_selected_part();
+    void layers_and_zoom();
+    void layout_option_changes_are_written();
+    void reset_keycode_unlocks_first();
+    void unlock_ends_once_when_the_keyboard_stops_answering();
+    void keyboard_language_relabels_keys();
+    void restore_asks_about_another_keyboard();
+
+private:
+    Unlocker::Implementation previous_gate;
+};
+
+void TestKeymapEditor::init()
+{
+    Dialogs::set_test_mode(true);
+    Dialogs::clear();
+    previous_gate = Unlocker::set_implementation(nullptr);
+}
+
+void TestKeymapEditor::cleanup()
+{
+    Unlocker::set_implementation(previous_gate);
+    Dialogs::set_test_mode(false);
+}
+
+void TestKeymapEditor::picked_keycode_is_written_and_selection_moves_on()
+{
+    KeymapFixture f;
+    f.host.show();
+    KeyboardWidget* kw = f.widget();
+    QVERIFY(kw->isEnabled());
+    // Layout order: the first row, the second row (option 0), the two encoder directions.
+    QCOMPARE(kw->widgets.size(), 8);
+    QCOMPARE(kw->widgets.last(), f.encoder(0, 1));
+
+    QTest::mouseClick(kw, Qt::LeftButton, {}, f.centre_of(f.key(0, 0)));
+    QCOMPARE(kw->active_key, f.key(0, 0));
+    SquareButton* kc_b = picker_button(f.editor, 0x05);
+    QVERIFY(kc_b);
+    kc_b->click();
+
+    QCOMPARE(f.requests(), QList<QByteArray>{KeymapFixture::padded({0x05, 0, 0, 0, 0x00, 0x05})});
+    QCOMPARE(f.emulated->keycode(0, 0, 0), quint16(0x05));
+    QCOMPARE(f.keyboard()->layout.at({0, 0, 0}), 0x05);
+    QCOMPARE(f.key(0, 0)->text, QString("B"));
+    QCOMPARE(kw->active_key, f.key(0, 1));
+
+    // Whole row: each click assigns the selected key and moves on.
+    f.backend.clear_log();
+    picker_button(f.editor, 0x06)->click();  // (0,1) becomes KC_C
+    picker_button(f.editor, 0x07)->click();  // (0,2) becomes KC_D
+    QCOMPARE(f.emulated->keycode(0, 0, 1), quint16(0x06));
+    QCOMPARE(f.emulated->keycode(0, 0, 2), quint16(0x07));
+    QCOMPARE(f.requests().size(), 2);
+    QCOMPARE(kw->active_key, f.key(0, 3));
+
+    // The same keycode again sends nothing but still moves on.
+    f.backend.clear_log();
+    picker_button(f.editor, 0x06)->click();  // (0,3) already holds KC_C
+    QVERIFY(f.requests().isEmpty());
+    QCOMPARE(kw->active_key, f.key(1, 0));
+
+    // The last item is an encoder direction; after it the first key is selected.
+    QTest::mouseClick(kw, Qt::LeftButton, {}, f.centre_of(f.encoder(0, 1)));
+    QCOMPARE(kw->active_key, f.encoder(0, 1));
+    f.backend.clear_log();
+    picker_button(f.editor, 0x05)->click();
+    QCOMPARE(f.requests(), QList<QByteArray>{KeymapFixture::padded({0xFE, 0x04, 0, 0, 1, 0x00, 0x05})});
+    QCOMPARE(f.emulated->encoder_keycode(0, 0, 1), quint16(0x05));
+    QCOMPARE(kw->active_key, f.key(0, 0));
+
+    // A press on the empty page clears the selection; picking then does nothing.
+    f.editor->on_container_clicked();
+    QCOMPARE(kw->active_key, nullptr);
+    f.backend.clear_log();
+    picker_button(f.editor, 0x05)->click();
+    QVERIFY(f.requests().isEmpty());
+}
+
+void TestKeymapEditor::inner_part_of_a_masked_key()
+{
+    KeymapFixture f;
+    f.host.show();
+    KeyboardWidget* kw = f.widget();
+    KeyWidget* lt = f.key(0, 1);
+    QVERIFY(lt->masked);
+
+    QTest::mouseClick(kw, Qt::LeftButton, {}, f.inner_of(lt));
+    QCOMPARE(kw->active_key, lt);
+    QVERIFY(kw->active_mask);
+    // The picker offers basic keycodes only.
+    QVERIFY(f.editor->tabbed_keycodes->basic_keycodes()->isVisibleTo(&f.host));
+    QVERIFY(!f.editor->tabbed_keycodes->all_keycodes()->isVisibleTo(&f.host));
+
+    f.editor->set_key(0x05);  // KC_B
+    QCOMPARE(f.requests(), QList<QByteArray>{KeymapFixture::padded({0x05, 0, 0, 1, 0x41, 0x05})});
+    QCOMPARE(f.emulated->keycode(0, 0, 1), quint16(0x4105));  // LT(1, KC_B)
+    QCOMPARE(kw->active_key, f.key(0, 2));
+    QVERIFY(!kw->active_mask);
+    QVERIFY(f.editor->tabbed_keycodes->all_keycodes()->isVisibleTo(&f.host));
+
+    // A layer keycode does not fit the inner part: nothing is written, the selection
+    // still moves on.
+    QTest::mouseClick(kw, Qt::LeftButton, {}, f.inner_of(lt));
+    f.backend.clear_log();
+    f.editor->set_key(0x5101);  // MO(1)
+    QVERIFY(f.requests().isEmpty());
+    QCOMPARE(f.emulated->keycode(0, 0, 1), quint16(0x4105));
+    QCOMPARE(kw->active_key, f.key(0, 2));
+
+    // The outer part replaces the whole keycode.
+    QTest::mouseClick(kw, Qt::LeftButton, {}, f.centre_of(lt) - QPoint(0, lt->rect.height() / 3));
+    QVERIFY(!kw->active_mask);
+    f.editor->set_key(0x5101);
+    QCOMPARE(f.emulated->keycode(0, 0, 1), quint16(0x5101));
+}
+
+void TestKeymapEditor::any_keycode_dialog_edits_the_selected_part()
+{
+    KeymapFixture f;
+    f.host.show();
+    KeyboardWidget* kw = f.widget();
+
+    // Double-click on the inner part of LT(1, KC_A): the dialog starts from KC_A.
+    QTest::mouseClick(kw, Qt::LeftButton, {}, f.inner_of(f.key(0, 1)));
+    QTest::mouseDClick(kw, Qt::LeftButton, {}, f.inner_of(f.key(0, 1)));
+    AnyKeycodeDialog* dlg = shown_any_keycode_dialog();
+    QVERIFY(dlg);
+    QVERIFY(dlg->isModal());
+    QCOMPARE(dlg->value, 0x04);
+    dlg->line_edit()->setText("KC_E");
+    dlg->accept();
+    QCOMPARE(f.emulated->keycode(0, 0, 1), quint16(0x4108));
+    QCOMPARE(kw->active_key, f.key(0, 2));
+
+    // The picker's "any" request on a whole key starts from the whole keycode; a
+    // cancelled dialog writes nothing.
+    kw->active_key = f.key(0, 1);
+    emit f.editor->tabbed_keycodes->anykey();
+    dlg = shown_any_keycode_dialog();
+    QVERIFY(dlg);
+    QCOMPARE(dlg->value, 0x4108);
+    f.backend.clear_log();
+    dlg->reject();
+    QVERIFY(f.requests().isEmpty());
+    QCOMPARE(kw->active_key, f.key(0, 1));
+}
+
+void TestKeymapEditor::layers_and_zoom()
+{
+    KeymapFixture f;
+    QCOMPARE(f.editor->layer_buttons.size(), 4);  // two layers, then + and -
+    QVERIFY(!f.editor->layer_buttons[0]->isEnabled());
+    QVERIFY(f.editor->layer_buttons[0]->isChecked());
+    QVERIFY(f.editor->layer_buttons[1]->isEnabled());
+    QCOMPARE(f.key(0, 0)->text, QString("A"));
+
+    f.widget()->active_key = f.key(0, 0);
+    f.editor->layer_buttons[1]->click();
+    QCOMPARE(f.editor->current_layer, 1);
+    QCOMPARE(f.widget()->active_key, nullptr);
+    QVERIFY(f.editor->layer_buttons[0]->isEnabled());
+    QVERIFY(!f.editor->layer_buttons[1]->isEnabled());
+    QCOMPARE(f.key(0, 0)->text, QString("D"));
+
+    int width = f.widget()->minimumSizeHint().width();
+    f.editor->layer_buttons[2]->click();  // +
+    QCOMPARE(f.widget()->get_scale(), 1.1);
+    QVERIFY(f.widget()->minimumSizeHint().width() > width);
+    for (int i = 0; i < 30; ++i)
+        f.editor->layer_buttons[3]->click();  // -
+    QCOMPARE(f.widget()->get_scale(), KeymapEditor::MIN_ZOOM);
+    QVERIFY(f.widget()->minimumSizeHint().width() > 2 * f.widget()->padding);
+}
+
+void TestKeymapEditor::layout_option_changes_are_written()
+{
+    EmulatedKeyboardConfig c = keymap_test_config();
+    c.layout_options = 1;
+    KeymapFixture f(c);
+    // Opening the keyboard wrote nothing back, and drew the chosen variant.
+    QVERIFY(f.requests().isEmpty());
+    QCOMPARE(f.layout_editor->get_choice(0), 1);
+    QVERIFY(f.key(1, 2));
+    QCOMPARE(f.key(1, 1)->bbox.top(), f.key(1, 0)->bbox.top());
+
+    f.layout_host.findChild<QCheckBox*>()->click();
+    QCOMPARE(f.requests(), QList<QByteArray>{KeymapFixture::padded({0x03, 0x02, 0, 0, 0, 0})});
+    QCOMPARE(f.emulated->layout_options(), quint32(0));
+    QCOMPARE(f.key(1, 2), nullptr);
+}
+
+void TestKeymapEditor::reset_keycode_unlocks_first()
+{
+    KeymapFixture f;
+    UnlockerDialog::install(f.layout_editor, nullptr);
+    f.emulated->hold_unlock_keys();
+    f.widget()->active_key = f.key(0, 3);
+
+    bool checked = false;
+    QTimer::singleShot(50, [&] {
+        UnlockerDialog* dlg = shown_unlocker();
+        QVERIFY(dlg);
+        QVERIFY(dlg->isModal());
+        QCOMPARE(dlg->windowTitle(), QString());
+        QVERIFY(!(dlg->windowFlags() & Qt::WindowCloseButtonHint));
+        QStringList texts;
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            texts << l->text();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts[2], QString("按住以下按键，直到进度100%时解锁:"));
+        int on = 0;
+        for (KeyWidget* w : dlg->keyboard_reference->widgets)
+            on += w->on ? 1 : 0;
+        QCOMPARE(on, 2);
+        QCOMPARE(dlg->keyboard_reference->get_scale(), 0.5);
+        // Neither Escape nor a close request ends it.
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        dlg->close();
+        QVERIFY(dlg->isVisible());
+        checked = true;
+    });
+    f.editor->set_key(RESET_KEYCODE);
+
+    QVERIFY(checked);
+    QCOMPARE(UnlockerDialog::dlg_retval, std::optional<int>(QDialog::Accepted));
+    QVERIFY(f.emulated->unlocked());
+    QCOMPARE(f.emulated->keycode(0, 0, 3), quint16(RESET_KEYCODE));
+    QVERIFY(!shown_unlocker());
+    QList<QByteArray> log = f.requests();
+    QByteArray write = KeymapFixture::padded({0x05, 0, 0, 3, 0x5C, 0x00});
+    QVERIFY(log.indexOf(KeymapFixture::padded({0xFE, 0x06})) >= 0);
+    QCOMPARE(log.last(), write);
+    QCOMPARE(log.count(write), 1);
+    QCOMPARE(f.widget()->active_key, f.key(1, 0));
+
+    // Unlocked now: the next one passes without a dialog.
+    f.backend.clear_log();
+    f.widget()->active_key = f.key(0, 2);
+    f.editor->set_key(RESET_KEYCODE);
+    QCOMPARE(f.requests().count(KeymapFixture::padded({0xFE, 0x06})), 0);
+    QCOMPARE(f.emulated->keycode(0, 0, 2), quint16(RESET_KEYCODE));
+}
+
+void TestKeymapEditor::unlock_ends_once_when_the_keyboard_stops_answering()
+{
+    KeymapFixture f;
+    UnlockerDialog::install(f.layout_editor, nullptr);
+    f.widget()->active_key = f.key(0, 3);
+    // Nobody holds the keys; the keyboard goes away while the dialog polls.
+    QTimer::singleShot(450, [&] { f.backend.unplug(f.emulated); });
+
+    QString error;
+    try {
+        f.editor->set_key(RESET_KEYCODE);
+    } catch (const RuntimeError& e) {
+        error = e.message();
+    }
+    QVERIFY(error.startsWith("the keyboard stopped answering during the unlock"));
+    QCOMPARE(UnlockerDialog::dlg_retval, std::optional<int>(QDialog::Rejected));
+    QVERIFY(!shown_unlocker());
+    QCOMPARE(f.keyboard()->layout.at({0, 0, 3}), 0x06);
+    // Nothing keeps polling afterwards.
+    f.backend.clear_log();
+    QTest::qWait(500);
+    QVERIFY(f.requests().isEmpty());
+}
+
+void TestKeymapEditor::keyboard_language_relabels_keys()
+{
+    KeymapFixture f;
+    KeyWidget* z = f.key(0, 2);
+    QCOMPARE(z->text, QString("Z"));
+    QCOMPARE(z->color, std::nullopt);
+
+    KeycodeDisplay::set_keymap_override(*KEYMAPS.find(QString::fromUtf8("德国(QWERTZ)"))->table);
+    QCOMPARE(z->text, QString("Y"));
+    QCOMPARE(z->color, std::optional<QColor>(KeycodeDisplay::application_palette().color(QPalette::Link)));
+    QCOMPARE(f.key(0, 0)->color, std::nullopt);
+
+    KeycodeDisplay::set_keymap_override(*KEYMAPS[0].table);
+    QCOMPARE(z->text, QString("Z"));
+}
+
+void TestKeymapEditor::restore_asks_about_another_keyboard()
+{
+    KeymapFixture f;
+    QByteArray saved = f.editor->save_layout();
+    QVERIFY(saved.contains("\"uid\""));
+
+    f.widget()->active_key = f.key(0, 0);
+    f.editor->set_key(0x05);
+    QCOMPARE(f.emulated->keycode(0, 0, 0), quint16(0x05));
+
+    // Same keyboard: no question, the old key comes back.
+    f.editor->restore_layout(saved);
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(f.emulated->keycode(0, 0, 0), quint16(0x04));
+    QCOMPARE(f.key(0, 0)->text, QString("A"));
+
+    // Another keyboard's file: No leaves the keyboard untouched.
+    nlohmann::json other = nlohmann::json::parse(saved.toStdString());
+    other["uid"] = 42;
+    other["layout"][0][0][0] = "KC_E";
+    QByteArray other_bytes = QByteArray::fromStdString(other.dump());
+    f.backend.clear_log();
+    Dialogs::set_next_answer(QMessageBox::No);
+    f.editor->restore_layout(other_bytes);
+    QCOMPARE(Dialogs::shown_texts(), QStringList{"保存的键位属于其他键盘,确定要继续吗?"});
+    QVERIFY(f.requests().isEmpty());
+
+    Dialogs::set_next_answer(QMessageBox::Yes);
+    f.editor->restore_layout(other_bytes);
+    QCOMPARE(f.emulated->keycode(0, 0, 0), quint16(0x08));
+
+    // A file without an id counts as another keyboard's.
+    other.erase("uid");
+    Dialogs::clear();
+    Dialogs::set_next_answer(QMessageBox::No);
+    f.editor->restore_layout(QByteArray::fromStdString(other.dump()));
+    QCOMPARE(Dialogs::shown().size(), 1);
+}
+
+QTEST_MAIN(TestKeymapEditor)
+#include "test_keymap_editor.moc"
