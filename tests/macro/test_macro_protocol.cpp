@@ -42,6 +42,7 @@ private slots:
     void reload_short_buffer_and_empty_buffer();
     void set_macro_writes_pieces();
     void set_macro_too_big_sends_nothing();
+    void set_macro_failing_midway_keeps_old_buffer();
     void restore_same_macros_sends_nothing();
     void restore_writes_after_unlock();
     void restore_drops_unstorable_keys();
@@ -120,6 +121,18 @@ void TestMacroProtocol::set_macro_too_big_sends_nothing()
     QCOMPARE(error_of([&] { f.groups.set_macro(QByteArray(11, 'x')); }), QString("the macro is too big: got 11 max 10"));
     QVERIFY(f.take_requests().isEmpty());
     QCOMPARE(f.groups.macro, QByteArray("ab\0", 3));
+}
+
+void TestMacroProtocol::set_macro_failing_midway_keeps_old_buffer()
+{
+    GroupsFixture f(board(1, 100, QByteArray("old\0", 4)));
+    f.groups.reload_macros();
+    f.keyboard->disconnect_after(1);
+    const QByteArray data = QByteArray(40, 'n') + QByteArray(1, '\0');
+    QCOMPARE(error_of([&] { f.groups.set_macro(data); }), QString("failed to communicate with the device"));
+    // The first piece reached the keyboard; the keyboard object keeps the old buffer.
+    QCOMPARE(f.keyboard->macro_buffer().left(28), data.left(28));
+    QCOMPARE(f.groups.macro, QByteArray("old\0", 4));
 }
 
 void TestMacroProtocol::restore_same_macros_sends_nothing()
