@@ -245,7 +245,6 @@ void TestKeycodes::labels_and_tooltips_data() {
     QTest::newRow("unknown") << 0x7E04 << "0x7E04" << "-";
     QTest::newRow("one shot") << 0x5507 << "OSM\nMeh" << "OSM(MOD_MEH): 按下激活Ctrl键,Shift键和Alt键";
     QTest::newRow("joystick") << 0x5D1C << "摇杆\n按键 19" << "摇杆按键19摇杆按键19";
-    QTest::newRow("midi note") << 0x5C3C << "ᴹᴵᴰᴵ\nC#₁/Dᵇ₁" << "-";  // no MIDI keyboard yet
     QTest::newRow("dial") << 0x7ABF << "滚轮\n持续\n顺转" << "DIAL_RC: 模拟win10滚轮设备持续顺时针旋转";
 }
 
@@ -253,18 +252,6 @@ void TestKeycodes::labels_and_tooltips() {
     QFETCH(int, code);
     QFETCH(QString, label);
     QFETCH(QString, tooltip);
-    KeyboardKeycodeInfo info = keyboard(2);
-    info.midi = "basic";
-    if (QString(QTest::currentDataTag()) == QLatin1String("midi note")) {
-        // Its entry exists, but the registry knows it only on a MIDI keyboard.
-        Keycode::recreate_keyboard_keycodes(keyboard(2));
-        QCOMPARE(Keycode::label(code), QStringLiteral("0x5C3C"));
-        Keycode::recreate_keyboard_keycodes(info);
-        QCOMPARE(Keycode::label(code), label);
-        QCOMPARE(*Keycode::tooltip(code), QStringLiteral("MI_Cs_1: Midi send note C#₁/Dᵇ₁"));
-        QCOMPARE(Keycode::find(code)->alias(), QStringList({"MI_Cs_1", "MI_Db_1"}));
-        return;
-    }
     Keycode::recreate_keyboard_keycodes(keyboard(2));
     QCOMPARE(Keycode::label(code), label);
     const std::optional<QString> t = Keycode::tooltip(code);
@@ -382,6 +369,12 @@ void TestKeycodes::midi_levels() {
     QCOMPARE(static_cast<int>(KEYCODES_MIDI.size()), count);
     QCOMPARE(Keycode::label(0x5C2F), count ? QStringLiteral("ᴹᴵᴰᴵ\nC") : QStringLiteral("0x5C2F"));
     QCOMPARE(Keycode::label(0x5CAD), count > 73 ? QStringLiteral("ᴹᴵᴰᴵ\nCH₁₆") : QStringLiteral("0x5CAD"));
+    QCOMPARE(Keycode::label(0x5C3C), count ? QStringLiteral("ᴹᴵᴰᴵ\nC#₁/Dᵇ₁") : QStringLiteral("0x5C3C"));
+    if (count) {
+        QCOMPARE(*Keycode::tooltip(0x5C3C), QStringLiteral("MI_Cs_1: Midi send note C#₁/Dᵇ₁"));
+        QCOMPARE(Keycode::find(0x5C3C)->alias(), QStringList({"MI_Cs_1", "MI_Db_1"}));
+        QCOMPARE(Keycode::serialize(0x5CB0), QStringLiteral("MI_ALLOFF"));
+    }
     if (count > 73) {
         QCOMPARE(*Keycode::tooltip(0x5C77), QStringLiteral("MI_OCT_N2: Midi set octave to -2"));
         QCOMPARE(*Keycode::tooltip(0x5C9B), QStringLiteral("MI_VEL_10: Midi set velocity to 127"));
