@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,8 +33,11 @@
 #include "gui/dialogs.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
+#include "gui/editor/keymap_editor.h"
+#include "gui/editor/layout_editor.h"
 #include "gui/themes.h"
 #include "gui/uncaught_hook.h"
+#include "gui/unlocker_dialog.h"
 
 #ifndef KELO_VENDOR_SHOP_URL
 #define KELO_VENDOR_SHOP_URL "https://shop.kelo.example/"
@@ -116,6 +120,11 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
 {
     instance_ = this;
     setWindowTitle(appctx_ ? appctx_->build_settings().value("app_name", "Kelo-ZQ") : QString("Kelo-ZQ"));
+    if (appctx_) {
+        QString icon = appctx_->get_resource("kelo-zq.png");
+        if (!icon.isEmpty())
+            setWindowIcon(QIcon(icon));
+    }
 
     if (settings.contains("size") && settings.contains("pos")) {
         resize(settings.value("size").toSize());
@@ -207,6 +216,11 @@ void MainWindow::create_editors()
     // window), macros, tap dance, combos, key overrides, QMK settings (its definition
     // is loaded through appctx_ first), matrix tester (given layout_editor), lighting,
     // indicators.
+    auto* layout_options = add_editor(Tab::LayoutOptions, new LayoutEditor());
+    auto* keymap = add_editor(Tab::Keymap, new KeymapEditor(layout_options));
+    layout_restore = [keymap](const QByteArray& data) { keymap->restore_layout(data); };
+    layout_save = [keymap] { return keymap->save_layout(); };
+    UnlockerDialog::install(layout_options, this);
 
     // Every keyboard load reads the QMK settings the definition file names, with or
     // without the settings editor.

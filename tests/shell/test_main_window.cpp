@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -139,6 +141,7 @@ private slots:
     void layout_file_entries_need_a_keyboard();
     void layout_load_and_save();
     void message_texts();
+    void quit_ends_loop_and_stops_watcher();
 
 private:
     std::unique_ptr<MainWindow> make_window();
@@ -705,6 +708,29 @@ void TestMainWindow::message_texts()
     QVERIFY(about.contains("→还没键盘？点我！定制&amp;选购吧</a>"));
     QVERIFY(about.contains(QString("<a href=\"%1\" style=\"font-size:20px;text-decoration: none;color: #1380f5;\">Kelo的Web英文版</a>")
                                .arg(KELO_WEB_VERSION_URL)));
+}
+
+void TestMainWindow::quit_ends_loop_and_stops_watcher()
+{
+    bus->add_keyboard(board(1));
+    auto w = std::make_unique<MainWindow>(nullptr, nullptr, true);
+    w->show();
+    QAction* quit = nullptr;
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == "退出")
+            quit = a;
+    QVERIFY(quit);
+    QCOMPARE(quit->shortcut(), QKeySequence("Ctrl+Q"));
+    // Let the watcher run a few rounds first.
+    QTimer::singleShot(1500, quit, &QAction::trigger);
+    QCOMPARE(QApplication::exec(), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    w.reset();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(error_boxes.isEmpty());
+    QVERIFY(Dialogs::shown().isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Draws the three pictures of the no-devices page (200 x 230 each) with ImageMagick.
-# Run from anywhere; writes no_devices_1.png .. no_devices_3.png next to this script.
+# Draws the pictures shipped with the program with ImageMagick: the three of the
+# no-devices page (200 x 230 each) and the icon.
+# Run from anywhere; writes the PNG files next to this script.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-bg="#2b2d33"
+bg="none"
 card="#3a3d46"
 cap="#e8e6e3"
 cap_dark="#b9b6b1"
@@ -32,7 +33,7 @@ convert -size 200x230 xc:"$bg" \
     -fill "#6d7079" -draw "circle 150,40 150,26" \
     -stroke "$accent" -strokewidth 3 -draw "line 150,40 150,28" -stroke none \
     -fill "$accent" -font DejaVu-Sans-Bold -pointsize 22 -annotate +28+50 "ZQ" \
-    -fill "$cap" -font DejaVu-Sans-Bold -pointsize 13 -gravity south -annotate +0,22 "KNOB" \
+    -fill "$cap" -font DejaVu-Sans-Bold -pointsize 13 -gravity south -annotate +0+22 "KNOB" \
     no_devices_1.png
 
 # 2: a scroll wheel and a joystick module.
@@ -49,7 +50,7 @@ convert -size 200x230 xc:"$bg" \
     -fill "$accent" -draw "circle 135,95 135,83" \
     -fill "$cap" -draw "polygon 135,60 129,68 141,68" -draw "polygon 135,130 129,122 141,122" \
     -draw "polygon 100,95 108,89 108,101" -draw "polygon 170,95 162,89 162,101" \
-    -fill "$cap" -font DejaVu-Sans-Bold -pointsize 13 -gravity south -annotate +0,22 "WHEEL · STICK" \
+    -fill "$cap" -font DejaVu-Sans-Bold -pointsize 13 -gravity south -annotate +0+22 "WHEEL · STICK" \
     no_devices_2.png
 
 # 3: a keyboard with an OLED screen.
@@ -61,5 +62,13 @@ convert -size 200x230 xc:"$bg" \
     -fill "#1c1d21" -draw "rectangle 46,60 120,64" \
     -fill "#55585f" -draw "roundrectangle 22,90 178,176 8,8" \
     -fill "$cap" -draw "$(keycaps 31 98 7 3 17 4)" \
-    -fill "$cap" -font DejaVu-Sans-Bold -pointsize 13 -gravity south -annotate +0,22 "OLED" \
+    -fill "$cap" -font DejaVu-Sans-Bold -pointsize 13 -gravity south -annotate +0+22 "OLED" \
     no_devices_3.png
+
+# The program's icon: a key cap with the brand letters, 256 x 256.
+convert -size 256x256 xc:none \
+    -fill "#1c1d21" -draw "roundrectangle 8,8 248,248 40,40" \
+    -fill "$card" -draw "roundrectangle 28,24 228,212 30,30" \
+    -fill "$cap" -draw "roundrectangle 48,36 208,180 22,22" \
+    -fill "$accent" -font DejaVu-Sans-Bold -pointsize 84 -gravity center -annotate +0-22 "ZQ" \
+    kelo-zq.png
