@@ -76,9 +76,17 @@ bool parse_pair(const QString& text, int* a, int* b)
     return ok1 && ok2;
 }
 
+// Where each legend line lands, by alignment: the layout editor's placement rule.
+const int LABEL_MAP[8][12] = {
+    {0, 6, 2, 8, 9, 11, 3, 5, 1, 4, 7, 10}, {1, 7, -1, -1, 9, 11, 4, -1, -1, -1, -1, 10},
+    {3, -1, 5, -1, 9, 11, -1, -1, 4, -1, -1, 10}, {4, -1, -1, -1, 9, 11, -1, -1, -1, -1, -1, 10},
+    {0, 6, 2, 8, 10, -1, 3, 5, 1, 4, 7, -1}, {1, 7, -1, -1, 10, -1, 4, -1, -1, -1, -1, -1},
+    {3, -1, 5, -1, 10, -1, -1, -1, 4, -1, -1, -1}, {4, -1, -1, -1, 10, -1, -1, -1, -1, -1, -1, -1},
+};
+
 // What a firmware build knows from its own sources: the encoders and the switch
-// positions its layout names. Read from the legends in their usual places (first
-// line the matrix position or encoder index, tenth line "e" for an encoder).
+// positions its layout names (label 0 the matrix position or encoder index, label 4
+// "e" for an encoder, label 8 the layout option).
 void scan_layout(const nlohmann::json& def, int* encoders, std::vector<std::pair<int, int>>* keys)
 {
     *encoders = 0;
@@ -88,21 +96,35 @@ void scan_layout(const nlohmann::json& def, int* encoders, std::vector<std::pair
     if (!layouts.contains("keymap") || !layouts["keymap"].is_array())
         return;
     std::set<std::pair<int, int>> seen;
+    int align = 4;
     for (const auto& row : layouts["keymap"]) {
         if (!row.is_array())
             continue;
         for (const auto& item : row) {
+            if (item.is_object() && item.contains("a") && item["a"].is_number_integer()) {
+                int a = item["a"].get<int>();
+                if (a >= 0 && a < 8)
+                    align = a;
+            }
             if (!item.is_string())
                 continue;
             QStringList lines = QString::fromStdString(item.get<std::string>()).split('\n');
+            QString label[12];
+            for (int i = 0; i < lines.size() && i < 12; ++i)
+                if (LABEL_MAP[align][i] >= 0 && !lines[i].isEmpty())
+                    label[LABEL_MAP[align][i]] = lines[i];
             int a = 0, b = 0;
-            if (!parse_pair(lines[0], &a, &b) || a < 0 || b < 0)
+            if (!parse_pair(label[0], &a, &b) || a < 0 || b < 0)
                 continue;
-            if (lines.size() > 9 && lines[9] == "e") {
+            if (label[4] == "e") {
                 *encoders = std::max(*encoders, a + 1);
-            } else if (seen.insert({a, b}).second) {
-                keys->push_back({a, b});
+                continue;
             }
+            // The walk shows every switch once, in the layout's first variant.
+            int group = 0, option = 0;
+            bool variant = parse_pair(label[8], &group, &option) && option != 0;
+            if (!variant && seen.insert({a, b}).second)
+                keys->push_back({a, b});
         }
     }
 }

@@ -40,6 +40,7 @@ class TestEmulatorBus : public QObject {
 
 private slots:
     void request_log();
+    void short_and_foreign_reports();
     void lost_and_late_replies();
     void disconnect_mid_operation();
     void replug_invalidates_handles();
@@ -65,6 +66,25 @@ void TestEmulatorBus::request_log()
     QCOMPARE(f.backend.log()[1].device, QString("keyboard#1"));
     f.keyboard->clear_requests();
     QVERIFY(f.keyboard->requests().isEmpty());
+}
+
+void TestEmulatorBus::short_and_foreign_reports()
+{
+    EmulatorFixture f;
+    // A short report is taken as zero-padded, as the firmware's receive buffer is.
+    QCOMPARE(f.handle->write(QByteArray("\0\x11", 2)), 2);
+    QByteArray out;
+    QCOMPARE(f.handle->read(out, 32, 500), 32);
+    QCOMPARE(out, EmulatorFixture::padded({0x11, 3}));
+    QCOMPARE(f.keyboard->requests().last(), EmulatorFixture::padded({0x11}));
+    // An empty report or one with another report id never reaches the keyboard.
+    QCOMPARE(f.handle->write(QByteArray()), -1);
+    QCOMPARE(f.handle->write(QByteArray(33, '\x01')), -1);
+    QCOMPARE(f.keyboard->requests().size(), 1);
+    // A reader asking for fewer bytes gets the start of the reply.
+    f.handle->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x01}));
+    QCOMPARE(f.handle->read(out, 3, 500), 3);
+    QCOMPARE(out, QByteArray::fromHex("010009"));
 }
 
 void TestEmulatorBus::lost_and_late_replies()
