@@ -18,8 +18,8 @@
 #include "gui/main_window.h"
 #include "gui/widgets/keyboard_widget.h"
 
-LayoutEditor* UnlockerDialog::global_layout_editor = nullptr;
-MainWindow* UnlockerDialog::global_main_window = nullptr;
+QPointer<LayoutEditor> UnlockerDialog::global_layout_editor;
+QPointer<MainWindow> UnlockerDialog::global_main_window;
 std::optional<int> UnlockerDialog::dlg_retval;
 
 namespace {
@@ -145,11 +145,11 @@ int UnlockerDialog::unlock(BaseProtocol& base)
     UnlockerDialog dlg(global_layout_editor, keyboard);
     connect(&dlg, &QDialog::finished, &UnlockerDialog::on_dialog_finished);
 
-    MainWindow* window = global_main_window;
+    QPointer<MainWindow> window = global_main_window;
     if (window)
         window->lock_ui();
     struct Release {
-        MainWindow* w;
+        QPointer<MainWindow> w;
         ~Release()
         {
             if (w)

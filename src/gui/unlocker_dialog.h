@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -36,8 +37,9 @@ public:
     // procedure in the gate. The main window may be null (no interface lock then).
     static void install(LayoutEditor* layout_editor, MainWindow* main_window);
 
-    static LayoutEditor* global_layout_editor;
-    static MainWindow* global_main_window;
+    // Guarded: a window or editor that is gone (tests build several) is simply not used.
+    static QPointer<LayoutEditor> global_layout_editor;
+    static QPointer<MainWindow> global_main_window;
     static std::optional<int> dlg_retval;
 
     Keyboard* keyboard;
