@@ -199,7 +199,8 @@ EmulatedKeyboardConfig demo_keyboard_config()
 
     // Esc and Space.
     c.unlock_keys = {{0, 0}, {5, 6}};
-    c.unlock_counter = 50;
+    // With the dialog polling every 200 ms the demo unlocks in four seconds.
+    c.unlock_counter = 20;
     c.has_bootloader = true;
     c.demo = true;
     return c;
@@ -240,5 +241,6 @@ EmulatedKeyboardConfig design_keyboard_config(const nlohmann::json& definition, 
     c.demo = true;
     // Whatever the definition names as keys, Esc-like (0,0) is the one to hold.
     c.unlock_keys = {{0, 0}};
+    c.unlock_counter = 20;
     return c;
 }

@@ -62,7 +62,7 @@ void TestDemoMode::demo_unlock_counts_down_by_itself()
     int polls = 0;
     while (f.send({0xFE, 0x07}).at(0) != char(1) && polls < 1000)
         ++polls;
-    QCOMPARE(polls + 1, 50);  // one step per poll from the starting counter
+    QCOMPARE(polls + 1, 20);  // one step per poll from the starting counter
     QVERIFY(f.keyboard->unlocked());
 }
 
