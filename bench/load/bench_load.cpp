@@ -1,0 +1,188 @@
+// Loads the largest keyboard the protocol allows in practice from the emulator and
+// reports the number of requests and this program's CPU time per request (the time the
+// emulated firmware spends answering is measured apart and left out).
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <time.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "core/hid/hid_send.h"
+#include "core/protocol/keyboard.h"
+#include "core/settings/qmk_settings.h"
+#include "emulator/emulated_keyboard.h"
+#include "emulator/emulator_backend.h"
+
+namespace {
+
+constexpr int LAYERS = 16, ROWS = 8, COLS = 24, ENCODERS = 4, MACROS = 255, MACRO_MEMORY = 4096;
+constexpr int ENTRIES = 128, SETTINGS = 64, RUNS = 20;
+
+double thread_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double firmware_seconds = 0;
+
+// Times what the emulated device does for each report.
+class TimedHandle : public HidHandle {
+public:
+    explicit TimedHandle(std::unique_ptr<HidHandle> inner) : inner_(std::move(inner)) {}
+    int write(const QByteArray& report) override
+    {
+        double t = thread_cpu_seconds();
+        int n = inner_->write(report);
+        firmware_seconds += thread_cpu_seconds() - t;
+        return n;
+    }
+    int read(QByteArray& out, int max_len, int timeout_ms) override
+    {
+        double t = thread_cpu_seconds();
+        int n = inner_->read(out, max_len, timeout_ms);
+        firmware_seconds += thread_cpu_seconds() - t;
+        return n;
+    }
+
+private:
+    std::unique_ptr<HidHandle> inner_;
+};
+
+EmulatedKeyboardConfig largest_keyboard()
+{
+    nlohmann::json keymap = nlohmann::json::array();
+    for (int r = 0; r < ROWS; ++r) {
+        nlohmann::json row = nlohmann::json::array();
+        for (int c = 0; c < COLS; ++c)
+            row.push_back(QString("%1,%2").arg(r).arg(c).toStdString());
+        keymap.push_back(row);
+    }
+    nlohmann::json enc = nlohmann::json::array();
+    for (int e = 0; e < ENCODERS; ++e)
+        for (int d = 0; d < 2; ++d)
+            enc.push_back(QString("%1,%2\n\n\n\n\n\n\n\n\ne").arg(e).arg(d).toStdString());
+    keymap.push_back(enc);
+
+    EmulatedKeyboardConfig c;
+    c.definition = {{"name", "Largest"},
+                    {"matrix", {{"rows", ROWS}, {"cols", COLS}}},
+                    {"layouts", {{"labels", {"Split backspace", {"Bottom row", "ANSI", "Tsangan"}}}, {"keymap", keymap}}},
+                    {"lighting", "kelorgb"},
+                    {"kelo",
+                     {{"rgb_matrix_control", "advanced"},
+                      {"underglow_rgb_matrix", "advanced"},
+                      {"rgb_indicators", "advanced"}}}};
+    c.layers = LAYERS;
+    c.macro_count = MACROS;
+    c.macro_buffer_size = MACRO_MEMORY;
+    // Macros filling the whole buffer: 255 terminators and text in between.
+    QByteArray macros;
+    for (int m = 0; m < MACROS; ++m) {
+        int len = (MACRO_MEMORY - MACROS) / MACROS + (m < (MACRO_MEMORY - MACROS) % MACROS ? 1 : 0);
+        macros += QByteArray(len, char('a' + m % 26));
+        macros += '\0';
+    }
+    c.macro_buffer = macros;
+    c.tap_dance_count = c.combo_count = c.key_override_count = ENTRIES;
+    for (int i = 0; i < SETTINGS; ++i)
+        c.qmk_settings.push_back({quint16(100 + i), 1 + i % 4, quint32(i)});
+    c.kelorgb = c.underglow_engine = c.indicators = c.logo_light = true;
+    for (int i = 1; i < 120; ++i)
+        c.kelorgb_effects.push_back(quint16(i));
+    for (int i = 1; i < 40; ++i)
+        c.underglow_effects.push_back(quint16(i));
+    for (int i = 1; i < 12; ++i)
+        c.indicator_effects.push_back(quint16(i));
+    c.indicator_led_count = 4;
+    return c;
+}
+
+// A settings definition that knows all 64 ids of the keyboard.
+nlohmann::json settings_definition()
+{
+    nlohmann::json fields = nlohmann::json::array();
+    for (int i = 0; i < SETTINGS; ++i)
+        fields.push_back({{"qsid", 100 + i}, {"type", "integer"}, {"title", "x"}, {"width", 1 + i % 4},
+                          {"min", 0}, {"max", 1000}});
+    return {{"tabs", {{{"name", "all"}, {"fields", fields}}}}};
+}
+
+const char* step_of(const QByteArray& r)
+{
+    switch (quint8(r[0])) {
+    case 0x01: return "protocol version";
+    case 0x11: return "layer count";
+    case 0x12: return "keymap buffer";
+    case 0x02: return "layout options";
+    case 0x0C: case 0x0D: case 0x0E: return "macros";
+    case 0x08: return "lighting";
+    case 0xFE:
+        switch (quint8(r[1])) {
+        case 0x00: case 0x01: case 0x02: return "definition";
+        case 0x03: return "encoders";
+        case 0x09: case 0x0A: return "QMK settings";
+        case 0x0D: return "dynamic entries";
+        default: return "other Kelo";
+        }
+    default: return "other";
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    QmkSettings::initialize_from(settings_definition());
+    EmulatorBackend backend;
+    set_hid_backend(&backend);
+    EmulatedKeyboard* emu = backend.add_keyboard(largest_keyboard());
+    QByteArray path;
+    for (const HidDeviceInfo& d : backend.enumerate())
+        if (d.usage_page == 0xFF60)
+            path = d.path;
+    TimedHandle handle(backend.open_path(path));
+
+    double best = 1e9;
+    int requests = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        emu->clear_requests();
+        firmware_seconds = 0;
+        Keyboard kb(&handle, hid_send);
+        double t0 = thread_cpu_seconds();
+        kb.reload();
+        double own = thread_cpu_seconds() - t0 - firmware_seconds;
+        best = std::min(best, own);
+        requests = emu->requests().size();
+        if (run == 0) {
+            std::map<QString, int> per_step;
+            QSet<QByteArray> seen;
+            int repeated = 0;
+            for (const QByteArray& r : emu->requests()) {
+                ++per_step[step_of(r)];
+                if (seen.contains(r))
+                    ++repeated;
+                seen.insert(r);
+            }
+            std::printf("keyboard: %d layers of %d x %d, %d encoders, %d macros in %d bytes, %d entries per "
+                        "dynamic table, KeloRGB with underglow, indicators and logo, %d QMK settings\n",
+                        LAYERS, ROWS, COLS, ENCODERS, MACROS, MACRO_MEMORY, ENTRIES, SETTINGS);
+            std::printf("compressed definition: %d bytes\n", int(emu->definition_blob().size()));
+            for (const auto& [step, n] : per_step)
+                std::printf("  %-18s %5d\n", qPrintable(step), n);
+            std::printf("requests sent twice: %d\n", repeated);
+            std::printf("loaded: %zu keys, %zu encoder slots, %d macros, %d settings\n", kb.layout.size(),
+                        kb.encoder_layout.size(), kb.macro_count, int(kb.settings.size()));
+        }
+    }
+    std::printf("requests per load: %d\n", requests);
+    std::printf("CPU time of this program per request: %.2f us (best of %d loads, %.2f ms per load)\n",
+                best / requests * 1e6, RUNS, best * 1e3);
+    set_hid_backend(nullptr);
+    return 0;
+}
