@@ -35,6 +35,7 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/tabbed_keycodes.h"
 #include "gui/themes.h"
 #include "gui/uncaught_hook.h"
 #include "gui/unlocker_dialog.h"
@@ -153,6 +154,10 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
 
     create_editors();
 
+    // The gate's dialog draws the keyboard by the layout options editor's choices and
+    // takes this window's interface lock.
+    UnlockerDialog::install(layout_editor, this);
+
     tabs = new QTabWidget();
     tabs->setObjectName("tabs");
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_tab_changed);
@@ -165,7 +170,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     lbl_no_devices->setOpenExternalLinks(false);
     lbl_no_devices->setText(no_devices_text());
 
-    tray_keycodes = new QWidget();
+    tray_keycodes = new TabbedKeycodes();
+    tray_keycodes->make_tray();
     tray_keycodes->hide();
 
     central_layout_ = new QVBoxLayout();
@@ -216,11 +222,10 @@ void MainWindow::create_editors()
     // window), macros, tap dance, combos, key overrides, QMK settings (its definition
     // is loaded through appctx_ first), matrix tester (given layout_editor), lighting,
     // indicators.
-    auto* layout_options = add_editor(Tab::LayoutOptions, new LayoutEditor());
-    auto* keymap = add_editor(Tab::Keymap, new KeymapEditor(layout_options));
-    layout_restore = [keymap](const QByteArray& data) { keymap->restore_layout(data); };
-    layout_save = [keymap] { return keymap->save_layout(); };
-    UnlockerDialog::install(layout_options, this);
+    layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
+    keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
+    layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
+    layout_save = [this] { return keymap_editor->save_layout(); };
 
     // Every keyboard load reads the QMK settings the definition file names, with or
     // without the settings editor.
@@ -242,8 +247,6 @@ void MainWindow::register_editor(Tab tab, BasicEditor* editor)
     home->setLayout(editor);
     editor_slots_.append({tab, editor, home});
     rebuild_order_.append(editor);
-    if (tab == Tab::LayoutOptions && !layout_editor)
-        layout_editor = editor;
 }
 
 QList<BasicEditor*> MainWindow::editors() const
@@ -255,16 +258,6 @@ QList<BasicEditor*> MainWindow::editors() const
     for (const EditorSlot& s : ordered)
         out << s.editor;
     return out;
-}
-
-void MainWindow::set_tray(QWidget* tray)
-{
-    int index = central_layout_->indexOf(tray_keycodes);
-    central_layout_->removeWidget(tray_keycodes);
-    tray_keycodes->deleteLater();
-    tray_keycodes = tray;
-    central_layout_->insertWidget(index, tray_keycodes, 1);
-    tray_keycodes->hide();
 }
 
 void MainWindow::init_menu()
@@ -584,10 +577,7 @@ void MainWindow::refresh_tabs()
 
 void MainWindow::on_tab_changed(int index)
 {
-    if (close_tray)
-        close_tray();
-    else if (tray_keycodes)
-        tray_keycodes->hide();
+    TabbedKeycodes::close_tray();
 
     if (current_tab)
         current_tab->deactivate();

@@ -16,6 +16,9 @@ class BasicEditor;
 class EditorContainer;
 class KeloDevice;
 class KeloKeyboard;
+class KeymapEditor;
+class LayoutEditor;
+class TabbedKeycodes;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -70,20 +73,18 @@ public:
     QList<BasicEditor*> editors() const;
     // Editors in rebuild order.
     QList<BasicEditor*> rebuild_order() const { return rebuild_order_; }
-    // The layout options editor once it exists (keymap editor, matrix tester and the
-    // unlock gate draw keys by its choices).
-    BasicEditor* layout_editor = nullptr;
+    // The layout options editor (keymap editor, matrix tester and the unlock gate draw
+    // keys by its choices) and the keymap editor.
+    LayoutEditor* layout_editor = nullptr;
+    KeymapEditor* keymap_editor = nullptr;
 
-    // What File > load/save do with the layout file bytes; set by the editor that owns
-    // the keymap. Both entries stay disabled while unset or while no keyboard is open.
+    // What File > load/save do with the layout file bytes (the keymap editor's
+    // restore_layout and save_layout). Both entries stay disabled while unset or while
+    // no keyboard is open.
     std::function<void(const QByteArray&)> layout_restore;
     std::function<QByteArray()> layout_save;
-    // Closes the keycode tray (called on every tab change) once a tray exists.
-    std::function<void()> close_tray;
     // Shows the About-keyboard dialog for a keyboard once that dialog exists.
     std::function<void(QWidget* parent, KeloKeyboard* keyboard)> show_about_keyboard;
-    // Puts the process-wide keycode tray under the tabs (stretch 1, hidden).
-    void set_tray(QWidget* tray);
 
     // Interface lock; nests, only the outermost pair locks and unlocks.
     void lock_ui();
@@ -105,7 +106,7 @@ public:
     QToolButton* btn_refresh_devices = nullptr;
     QTabWidget* tabs = nullptr;
     QLabel* lbl_no_devices = nullptr;
-    QWidget* tray_keycodes = nullptr;
+    TabbedKeycodes* tray_keycodes = nullptr;
     QMenu* security_menu = nullptr;
     QAction* about_keyboard_act = nullptr;
     QAction* layout_load_act = nullptr;

@@ -28,6 +28,7 @@
 #include "gui/dialogs.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
+#include "gui/editor/layout_editor.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/themes.h"
@@ -85,12 +86,27 @@ private:
     QStringList* log_;
 };
 
-QStringList tab_titles(QTabWidget* tabs)
+// The pages of probe editors as "title:name", in tab order (real editors may be tabs
+// beside them).
+QStringList probe_tabs(QTabWidget* tabs)
 {
     QStringList out;
-    for (int i = 0; i < tabs->count(); ++i)
-        out << tabs->tabText(i);
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* page = qobject_cast<EditorContainer*>(tabs->widget(i));
+        if (auto* probe = page ? dynamic_cast<ProbeEditor*>(page->editor) : nullptr)
+            out << tabs->tabText(i) + ":" + probe->label->text();
+    }
     return out;
+}
+
+int page_index(QTabWidget* tabs, BasicEditor* editor)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* page = qobject_cast<EditorContainer*>(tabs->widget(i));
+        if (page && page->editor == editor)
+            return i;
+    }
+    return -1;
 }
 
 QStringList combo_items(QComboBox* combo)
@@ -273,13 +289,21 @@ void TestMainWindow::keyboard_selected_rebuilt_and_tabs_in_order()
     add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
     add_probe(*w, MainWindow::Tab::Firmware, "flasher", ProbeEditor::Bootloaders);
     add_probe(*w, MainWindow::Tab::Macros, "macros", ProbeEditor::Keyboards);
-    QCOMPARE(w->layout_editor, w->rebuild_order().first());
+    QCOMPARE(w->rebuild_order().first(), static_cast<BasicEditor*>(w->layout_editor));
 
     log.clear();
     w->on_click_refresh();
     QCOMPARE(log.mid(0, 4), (QStringList{"layout:rebuild:Kelo Board 1", "keymap:rebuild:Kelo Board 1",
                                          "flasher:rebuild:Kelo Board 1", "macros:rebuild:Kelo Board 1"}));
-    QCOMPARE(tab_titles(w->tabs), (QStringList{"键位映射", "键盘布局", "宏功能"}));
+    QCOMPARE(probe_tabs(w->tabs), (QStringList{"键位映射:keymap", "键盘布局:layout", "宏功能:macros"}));
+    // Pages follow the tab order of all editors, real ones included.
+    QList<BasicEditor*> shown;
+    for (BasicEditor* e : w->editors())
+        if (e->valid())
+            shown << e;
+    QCOMPARE(shown.size(), w->tabs->count());
+    for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(page_index(w->tabs, shown[i]), i);
     QCOMPARE(w->tabs->currentIndex(), 0);
     QVERIFY(!w->tabs->isHidden());
     QVERIFY(w->lbl_no_devices->isHidden());
@@ -297,15 +321,14 @@ void TestMainWindow::editor_widgets_survive_tab_refreshes()
     for (int i = 0; i < 3; ++i) {
         w->on_click_refresh();
         QVERIFY(label);
-        auto* page = qobject_cast<EditorContainer*>(w->tabs->widget(0));
-        QVERIFY(page);
-        QCOMPARE(page->editor, keymap);
-        QCOMPARE(label->parentWidget(), page);
+        int index = page_index(w->tabs, keymap);
+        QVERIFY(index >= 0);
+        QCOMPARE(label->parentWidget(), w->tabs->widget(index));
     }
     // Not valid any more: the page goes, the editor and its widgets stay.
     bus->unplug(bus->keyboards().first());
     w->autorefresh->update();
-    QCOMPARE(w->tabs->count(), 0);
+    QCOMPARE(page_index(w->tabs, keymap), -1);
     QVERIFY(label);
     QCOMPARE(keymap->label->text(), QString("keymap"));
 }
@@ -314,25 +337,29 @@ void TestMainWindow::tab_changes_and_page_clicks()
 {
     bus->add_keyboard(board(1));
     auto w = make_window();
-    add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
-    add_probe(*w, MainWindow::Tab::MatrixTest, "matrix", ProbeEditor::Keyboards);
+    ProbeEditor* first = add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
+    ProbeEditor* matrix = add_probe(*w, MainWindow::Tab::MatrixTest, "matrix", ProbeEditor::Keyboards);
     w->on_click_refresh();
-    QCOMPARE(log.last(), QString("keymap:activate"));
+    int a = page_index(w->tabs, first);
+    int b = page_index(w->tabs, matrix);
+    QVERIFY(a >= 0 && b > a);
 
+    w->tabs->setCurrentIndex(a);
     log.clear();
-    w->tabs->setCurrentIndex(1);
-    w->tabs->setCurrentIndex(0);
+    w->tabs->setCurrentIndex(b);
+    w->tabs->setCurrentIndex(a);
     QCOMPARE(log, (QStringList{"keymap:deactivate", "matrix:activate", "matrix:deactivate", "keymap:activate"}));
+    QCOMPARE(w->current_tab, static_cast<BasicEditor*>(first));
 
     // A press on the page's empty area reaches only that page's editor.
     log.clear();
-    QTest::mouseClick(w->tabs->widget(0), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseClick(w->tabs->widget(a), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     QCOMPARE(log, QStringList{"keymap:clicked"});
 
-    // A new selection deactivates the shown page before the new first page activates.
+    // A new selection deactivates the shown page before anything is activated again.
     log.clear();
     w->on_click_refresh();
-    QCOMPARE(log.filter(QRegularExpression("activate")), (QStringList{"keymap:deactivate", "keymap:activate"}));
+    QCOMPARE(log.filter(QRegularExpression("activate")).value(0), QString("keymap:deactivate"));
 }
 
 void TestMainWindow::bootloader_gets_only_its_tabs()
@@ -346,7 +373,7 @@ void TestMainWindow::bootloader_gets_only_its_tabs()
     w->autorefresh->update();
 
     QCOMPARE(combo_items(w->combobox_devices), QStringList{"Kelo Bootloader [4B45:4B42]"});
-    QCOMPARE(tab_titles(w->tabs), QStringList{"固件更新"});
+    QCOMPARE(probe_tabs(w->tabs), QStringList{"固件更新:flasher"});
     QVERIFY(!w->security_menu->menuAction()->isVisible());
     QVERIFY(!w->about_keyboard_act->isVisible());
     // Every editor the window holds (probes and real ones alike) is a tab exactly
@@ -367,7 +394,7 @@ void TestMainWindow::device_list_follows_plug_and_unplug()
     w->autorefresh->update();
     QCOMPARE(combo_items(w->combobox_devices), QStringList{"Kelo Board 1"});
     QVERIFY(w->current_keyboard());
-    QCOMPARE(w->tabs->count(), 1);
+    QCOMPARE(probe_tabs(w->tabs), QStringList{"键位映射:keymap"});
     QVERIFY(w->lbl_no_devices->isHidden());
 
     // A second one is listed; the selection and the open keyboard stay.
@@ -382,7 +409,7 @@ void TestMainWindow::device_list_follows_plug_and_unplug()
     // The user picks the second.
     w->combobox_devices->setCurrentIndex(1);
     QCOMPARE(w->current_device()->title(), QString("Kelo Board 2"));
-    QCOMPARE(log.last(), QString("keymap:activate"));
+    QVERIFY(log.contains("keymap:rebuild:Kelo Board 2"));
 
     // The first leaves: the selection stays on the second, which keeps its row.
     bus->unplug(a);
@@ -428,8 +455,7 @@ void TestMainWindow::unsupported_version_box_and_window_usable()
     w->autorefresh->update();
     w->combobox_devices->setCurrentIndex(1);
     QVERIFY(w->current_keyboard());
-    QCOMPARE(log.last(), QString("keymap:activate"));
-    QCOMPARE(w->tabs->count(), 1);
+    QCOMPARE(probe_tabs(w->tabs), QStringList{"键位映射:keymap"});
     QVERIFY(w->security_menu->menuAction()->isVisible());
 }
 
@@ -441,7 +467,7 @@ void TestMainWindow::open_error_shows_one_box()
     auto w = make_window();
     add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
     w->on_click_refresh();
-    QCOMPARE(w->tabs->count(), 1);
+    QCOMPARE(probe_tabs(w->tabs).size(), 1);
 
     bus->add_keyboard(broken);
     w->autorefresh->update();
@@ -457,7 +483,7 @@ void TestMainWindow::open_error_shows_one_box()
     // Back to the good one: all fine again.
     w->combobox_devices->setCurrentIndex(0);
     QVERIFY(w->current_keyboard());
-    QCOMPARE(w->tabs->count(), 1);
+    QCOMPARE(probe_tabs(w->tabs).size(), 1);
     QCOMPARE(error_boxes.size(), 1);
 }
 
