@@ -394,7 +394,8 @@ void EmulatedKeyboard::handle_via(QByteArray& r)
         handle_lighting_get(r);
         break;
     case CMD_VIA_LIGHTING_SAVE:
-        if (!config_.qmk_rgblight && !config_.qmk_backlight && !config_.kelorgb && !config_.indicators)
+        if (!config_.qmk_rgblight && !config_.qmk_backlight && !config_.kelorgb && !config_.underglow_engine &&
+            !config_.indicators)
             put(r, 0, UNHANDLED);
         else if (u8(r, 1) == DYNAMIC_RGB_INDICATORS_SAVE)
             saved_indicators_ = indicators_;

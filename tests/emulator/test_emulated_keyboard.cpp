@@ -283,6 +283,10 @@ void TestEmulatedKeyboard::kelorgb_lighting()
     page = f.send({0x08, 0x42, 15, 0});
     QCOMPARE(page.mid(2, 12), hex("1000" "1100" "1200" "1300" "1400" "ffff"));
     QCOMPARE(page.right(2), hex("ffff"));
+    // A faulty list: the last ids, then zeros instead of the terminator.
+    f.keyboard->omit_list_terminator(true);
+    QCOMPARE(f.send({0x08, 0x42, 19, 0}), EmulatorFixture::padded({0x08, 0x42, 0x14, 0x00}));
+    f.keyboard->omit_list_terminator(false);
 
     // Mode, speed, colour; brightness held to the maximum; controller switches.
     f.send({0x07, 0x41, 0x02, 0x00, 90, 10, 20, 250});
