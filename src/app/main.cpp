@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/app/logger.h"
-#include "core/autorefresh/autorefresh.h"
 #include "emulator/demo_mode.h"
 #include "gui/app_context.h"
 #include "gui/kelo_application.h"
@@ -24,9 +23,6 @@ int main(int argc, char** argv)
     init_logger();
     install_emulators_from_env();
     UncaughtHook hook;
-
-    // Errors of the device watcher's thread reach the same box, on the interface thread.
-    AutorefreshThread::set_error_handler([](const std::exception& e) { UncaughtHook::report(e); });
 
     MainWindow window(&context);
     window.show();

@@ -186,6 +186,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
 
     init_menu();
 
+    // Errors of the watcher's thread reach the error box, shown by the interface thread.
+    AutorefreshThread::set_error_handler([](const std::exception& e) { UncaughtHook::report(e); });
     autorefresh = new Autorefresh(this, start_watcher);
     connect(autorefresh, &Autorefresh::devices_updated, this, &MainWindow::on_devices_updated);
 

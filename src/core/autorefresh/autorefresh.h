@@ -74,7 +74,6 @@ private:
 #ifdef Q_OS_WIN
 // Enumerates only after the system announced a USB arrival or removal.
 class AutorefreshThreadWin : public AutorefreshThread {
-    Q_OBJECT
 public:
     using AutorefreshThread::AutorefreshThread;
 
