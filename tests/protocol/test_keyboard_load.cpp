@@ -318,6 +318,15 @@ void TestKeyboardLoad::via_stack_keyboard_reads_nothing_kelo()
     QVERIFY(kb.unlock_poll().isEmpty());
     kb.lock();
     QVERIFY(f.requests().isEmpty());
+
+    // A supplied definition that is not an object is refused, not replaced by a download.
+    try {
+        kb.reload(json::array({1}));
+        QFAIL("no error");
+    } catch (const ValueError& e) {
+        QCOMPARE(e.message(), QString("malformed kelo.json, the definition is not an object"));
+    }
+    QVERIFY(f.requests_with(QByteArray("\xFE\x02", 2)).isEmpty());
 }
 
 void TestKeyboardLoad::groups_load_in_order()

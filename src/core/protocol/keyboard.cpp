@@ -48,7 +48,7 @@ void Keyboard::reload_layout(const nlohmann::json& sideload_json)
 {
     reload_via_protocol();
     json def;
-    if (sideload_json.is_object()) {
+    if (!sideload_json.is_null()) {
         sideload = true;
         def = sideload_json;
     } else {

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/hid/hid_send.h"
 #include "core/keycodes/keycodes.h"
 #include "core/kle/kle_serial.h"
 #include "core/protocol/protocol_combo.h"
@@ -52,11 +53,11 @@ class Keyboard : public ProtocolMacro,
                  public ProtocolKeyOverride,
                  public ProtocolLighting {
 public:
-    Keyboard(HidHandle* dev, UsbSend usb_send);
+    explicit Keyboard(HidHandle* dev, UsbSend usb_send = hid_send);
     ~Keyboard() override;
 
-    // The full load. sideload_json, when it is an object, is the definition to use
-    // instead of the one stored on the keyboard. Throws ProtocolError for unsupported
+    // The full load. sideload_json, when not null, is the definition to use instead of
+    // the one stored on the keyboard (it must be an object). Throws ProtocolError for unsupported
     // protocol versions; every other error passes through.
     void reload(const nlohmann::json& sideload_json = nlohmann::json());
 
