@@ -1,0 +1,154 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "core/device/kelo_device.h"
+#include "core/hid/hid_backend.h"
+#include "core/protocol/keyboard.h"
+#include "core/protocol/unlocker.h"
+#include "emulator/emulated_keyboard.h"
+#include "emulator/emulator_backend.h"
+#include "gui/dialogs.h"
+#include "gui/editor/editor_container.h"
+#include "gui/editor/keymap_editor.h"
+#include "gui/kelo_application.h"
+#include "gui/main_window.h"
+#include "gui/uncaught_hook.h"
+#include "gui/unlocker_dialog.h"
+#include "gui/widgets/keyboard_widget.h"
+#include "keymap_fixture.h"
+
+// The keymap editor inside the real main window: File menu layout files and the
+// Security menu's unlock, lock and reboot.
+class TestKeymapWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void file_menu_save_then_restore();
+    void security_menu_unlock_lock_and_reboot();
+
+private:
+    std::unique_ptr<EmulatorBackend> backend;
+    EmulatedKeyboard* emulated = nullptr;
+    std::unique_ptr<MainWindow> window;
+    SleepFunction previous_sleep;
+
+    KeyWidget* key(int row, int col) const
+    {
+        for (KeyWidget* w : window->keymap_editor->container->widgets)
+            if (!w->is_encoder() && w->desc.row == row && w->desc.col == col)
+                return w;
+        return nullptr;
+    }
+};
+
+void TestKeymapWindow::init()
+{
+    previous_sleep = set_hid_sleep([](int) {});
+    Dialogs::set_test_mode(true);
+    Dialogs::clear();
+    backend = std::make_unique<EmulatorBackend>();
+    emulated = backend->add_keyboard(keymap_test_config());
+    set_hid_backend(backend.get());
+    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+}
+
+void TestKeymapWindow::cleanup()
+{
+    window.reset();
+    set_hid_backend(nullptr);
+    backend.reset();
+    Dialogs::set_test_mode(false);
+    set_hid_sleep(previous_sleep);
+}
+
+void TestKeymapWindow::file_menu_save_then_restore()
+{
+    QCOMPARE(window->tabs->count(), 2);  // keymap, layout options
+    auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(0));
+    QVERIFY(page && page->editor == window->keymap_editor);
+    KeymapEditor* editor = window->keymap_editor;
+    QCOMPARE(key(0, 0)->text, QString("A"));
+
+    QTemporaryDir dir;
+    QString path = dir.filePath("board.kel");
+    Dialogs::set_next_file_name(path);
+    window->on_layout_save();
+    QVERIFY(QFile::exists(path));
+
+    editor->container->active_key = key(0, 0);
+    editor->set_key(0x05);
+    editor->container->active_key = key(0, 1);
+    editor->set_key(0x06);
+    QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x05));
+    QCOMPARE(emulated->keycode(0, 0, 1), quint16(0x06));
+
+    backend->clear_log();
+    Dialogs::set_next_file_name(path);
+    window->on_layout_load();
+    QVERIFY(Dialogs::shown_texts().filter("其他键盘").isEmpty());
+    QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x04));
+    QCOMPARE(emulated->keycode(0, 0, 1), quint16(0x4104));
+    // The window rebuilt the editors: the keys show what the keyboard now holds.
+    QCOMPARE(key(0, 0)->text, QString("A"));
+    QVERIFY(key(0, 1)->masked);
+    // Only the two changed keys were written back.
+    int key_writes = 0;
+    for (const EmulatorLogEntry& e : backend->log())
+        key_writes += e.bytes.at(0) == 0x05 ? 1 : 0;
+    QCOMPARE(key_writes, 2);
+}
+
+void TestKeymapWindow::security_menu_unlock_lock_and_reboot()
+{
+    emulated->hold_unlock_keys();
+    int lock_seen = -1;
+    bool tabs_enabled = true;
+    QTimer::singleShot(100, [&] {
+        lock_seen = window->ui_lock_count;
+        tabs_enabled = window->tabs->isEnabled();
+    });
+    window->unlock_keyboard();
+    QCOMPARE(lock_seen, 1);
+    QVERIFY(!tabs_enabled);
+    QCOMPARE(window->ui_lock_count, 0);
+    QVERIFY(window->tabs->isEnabled());
+    QVERIFY(emulated->unlocked());
+
+    // Already unlocked: nothing is shown, the interface is not locked.
+    backend->clear_log();
+    window->unlock_keyboard();
+    QCOMPARE(backend->log().size(), 1);  // the status query
+
+    window->lock_keyboard();
+    QVERIFY(!emulated->unlocked());
+
+    // Rebooting asks for the unlock first, then sends the reboot.
+    emulated->hold_unlock_keys();
+    window->reboot_to_bootloader();
+    QList<QByteArray> log;
+    for (const EmulatorLogEntry& e : backend->log())
+        log << e.bytes;
+    QCOMPARE(log.last().at(0), char(0x0B));
+    QVERIFY(log.indexOf(KeymapFixture::padded({0xFE, 0x06})) >= 0);
+    QVERIFY(!backend->is_plugged(emulated));
+}
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    KeloApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Kelo");
+    QCoreApplication::setApplicationName("KeloKeymapWindowTest");
+    UncaughtHook hook;
+    TestKeymapWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_keymap_window.moc"
