@@ -61,6 +61,7 @@ private slots:
     void set_layout_options();
     void writes_outside_the_keyboard();
     void save_format();
+    void key_override_member_order();
     void escapes();
     void largest_uid_survives();
     void round_trip_sends_only_settings();
@@ -200,15 +201,29 @@ void TestKeyboardWrites::save_format()
                      R"("combo": [], "key_override": [], "settings": {"1": 3, "7": 200}})"));
 }
 
+void TestKeyboardWrites::key_override_member_order()
+{
+    EmulatorFixture f(full_config());
+    f.keyboard->reload();
+    QByteArray saved = f.keyboard->save_layout();
+    int at = saved.indexOf("\"key_override\": [{");
+    QVERIFY(at > 0);
+    int last = at;
+    for (const char* name : {"trigger", "replacement", "layers", "trigger_mods", "negative_mod_mask",
+                             "suppressed_mods", "options"}) {
+        int pos = saved.indexOf(QByteArray("\"") + name + "\": ", at);
+        QVERIFY2(pos > last, name);
+        last = pos;
+    }
+}
+
 void TestKeyboardWrites::escapes()
 {
     ojson doc = ojson::object();
     doc["z"] = "\xc3\xa9\xf0\x9f\x98\x80\n\t\"\\\x01/~\x7f";
     doc["a"] = ojson::array({1, -2, true, nullptr, ojson::object()});
     QCOMPARE(write_layout_json(doc),
-             QByteArray(R"({"z": "\u00e9\ud83d\ude00\n\t\"\\\u0001/~)"
-                        "\x7f"
-                        R"(", "a": [1, -2, true, null, {}]})"));
+             QByteArray(R"({"z": "\u00e9\ud83d\ude00\n\t\"\\\u0001/~\u007f", "a": [1, -2, true, null, {}]})"));
 }
 
 void TestKeyboardWrites::largest_uid_survives()

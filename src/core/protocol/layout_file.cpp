@@ -28,11 +28,8 @@ void write_string(QByteArray& out, const std::string& s)
         case '\b': out.append("\\b"); break;
         case '\f': out.append("\\f"); break;
         default:
+            // Control characters (DEL included) are escaped as well as non-ASCII ones.
             if (u < 0x20 || u > 0x7E) {
-                if (u == 0x7F) {
-                    out.append(char(u));
-                    break;
-                }
                 out.append("\\u");
                 for (int shift = 12; shift >= 0; shift -= 4)
                     out.append(hex[(u >> shift) & 0xF]);
@@ -86,6 +83,30 @@ void write_value(QByteArray& out, const ojson& v)
 ojson to_ordered(const json& v)
 {
     return ojson::parse(v.dump());
+}
+
+// Key overrides keep the member order of the file format (JSON objects of the core
+// are sorted by name).
+ojson ordered_key_overrides(const json& list)
+{
+    static const char* const order[] = {"trigger",           "replacement",     "layers", "trigger_mods",
+                                        "negative_mod_mask", "suppressed_mods", "options"};
+    ojson out = ojson::array();
+    for (const json& entry : list) {
+        if (!entry.is_object()) {
+            out.push_back(to_ordered(entry));
+            continue;
+        }
+        ojson o = ojson::object();
+        for (const char* name : order)
+            if (entry.contains(name))
+                o[name] = to_ordered(entry.at(name));
+        for (auto it = entry.begin(); it != entry.end(); ++it)
+            if (!o.contains(it.key()))
+                o[it.key()] = to_ordered(it.value());
+        out.push_back(o);
+    }
+    return out;
 }
 
 [[noreturn]] void bad_file(const QString& what)
@@ -170,7 +191,7 @@ QByteArray Keyboard::save_layout() const
     doc["via_protocol"] = via_protocol;
     doc["tap_dance"] = to_ordered(save_tap_dance());
     doc["combo"] = to_ordered(save_combo());
-    doc["key_override"] = to_ordered(save_key_override());
+    doc["key_override"] = ordered_key_overrides(save_key_override());
     ojson settings_json = ojson::object();
     for (const auto& [qsid, value] : settings)
         settings_json[std::to_string(qsid)] = value;
