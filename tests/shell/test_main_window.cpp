@@ -145,6 +145,7 @@ private slots:
     void tab_changes_and_page_clicks();
     void bootloader_gets_only_its_tabs();
     void device_list_follows_plug_and_unplug();
+    void reboot_to_bootloader_follows_the_device();
     void unsupported_version_box_and_window_usable();
     void open_error_shows_one_box();
     void example_keyboard_greeted_on_every_open();
@@ -426,6 +427,34 @@ void TestMainWindow::device_list_follows_plug_and_unplug()
     QVERIFY(!w->lbl_no_devices->isHidden());
     QVERIFY(w->tabs->isHidden());
     QVERIFY(log.contains("keymap:rebuild:none"));
+    QVERIFY(error_boxes.isEmpty());
+}
+
+void TestMainWindow::reboot_to_bootloader_follows_the_device()
+{
+    EmulatedKeyboard* kb = bus->add_keyboard(board(1));
+    auto w = make_window();
+    add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
+    add_probe(*w, MainWindow::Tab::Firmware, "flasher", ProbeEditor::Bootloaders);
+    w->on_click_refresh();
+    QVERIFY(w->security_menu->menuAction()->isVisible());
+
+    QAction* reboot = nullptr;
+    for (QAction* a : w->security_menu->actions())
+        if (a->text() == "重启至引导加载程序")
+            reboot = a;
+    QVERIFY(reboot);
+    QCOMPARE(reboot->shortcut(), QKeySequence("Ctrl+B"));
+    reboot->trigger();
+    QVERIFY(!bus->is_plugged(kb));
+    QVERIFY(bus->is_plugged(kb->bootloader()));
+
+    // The watcher notices the keyboard leaving and the bootloader arriving.
+    w->autorefresh->update();
+    QCOMPARE(combo_items(w->combobox_devices), QStringList{"Kelo Bootloader [4B45:4B42]"});
+    QVERIFY(dynamic_cast<KeloBootloader*>(w->current_device().get()));
+    QCOMPARE(probe_tabs(w->tabs), QStringList{"固件更新:flasher"});
+    QVERIFY(!w->security_menu->menuAction()->isVisible());
     QVERIFY(error_boxes.isEmpty());
 }
 
