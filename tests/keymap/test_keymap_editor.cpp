@@ -63,6 +63,7 @@ private slots:
     void unlock_ends_once_when_the_keyboard_stops_answering();
     void keyboard_language_relabels_keys();
     void restore_asks_about_another_keyboard();
+    void kept_keyboard_is_dropped_with_its_device();
 
 private:
     Unlocker::Implementation previous_gate;
@@ -377,6 +378,31 @@ void TestKeymapEditor::restore_asks_about_another_keyboard()
     Dialogs::set_next_answer(QMessageBox::No);
     f.editor->restore_layout(QByteArray::fromStdString(other.dump()));
     QCOMPARE(Dialogs::shown().size(), 1);
+}
+
+void TestKeymapEditor::kept_keyboard_is_dropped_with_its_device()
+{
+    KeymapFixture f;
+    const KeymapOverride& german = *KEYMAPS.find(QString::fromUtf8("德国(QWERTZ)"))->table;
+
+    // A device the editor does not apply to: the last keyboard stays drawn.
+    f.editor->rebuild(nullptr);
+    QVERIFY(!f.editor->valid());
+    QVERIFY(!f.widget()->isEnabled());
+    KeycodeDisplay::set_keymap_override(german);
+    QCOMPARE(f.key(0, 2)->text, QString("Y"));
+    KeycodeDisplay::set_keymap_override(*KEYMAPS[0].table);
+
+    // The device then drops that keyboard object (a reopen that failed): nothing may
+    // read or write through it any more.
+    static_cast<KeloKeyboard*>(f.device.get())->keyboard.reset();
+    KeycodeDisplay::set_keymap_override(german);
+    QCOMPARE(f.key(0, 2)->text, QString("Z"));
+    KeycodeDisplay::set_keymap_override(*KEYMAPS[0].table);
+    f.widget()->active_key = f.key(0, 0);
+    f.editor->set_key(0x05);
+    QVERIFY(f.requests().isEmpty());
+    QVERIFY(f.editor->save_layout().isEmpty());
 }
 
 QTEST_MAIN(TestKeymapEditor)

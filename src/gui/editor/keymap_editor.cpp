@@ -87,6 +87,7 @@ void KeymapEditor::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
     if (valid()) {
+        keyboard_device = device;
         keyboard = static_cast<KeloKeyboard*>(device.get())->keyboard.get();
         rebuild_layers();
         container->set_keys(keyboard->keys, keyboard->encoders);
@@ -144,9 +145,15 @@ void KeymapEditor::adjust_zoom(double delta)
     refresh_layer_display();
 }
 
+Keyboard* KeymapEditor::live_keyboard() const
+{
+    auto* kb = dynamic_cast<KeloKeyboard*>(keyboard_device.get());
+    return kb && keyboard && kb->keyboard.get() == keyboard ? keyboard : nullptr;
+}
+
 int KeymapEditor::item_keycode(const KeyWidget* item) const
 {
-    if (!keyboard || !item)
+    if (!live_keyboard() || !item)
         return -1;
     const Key& k = item->desc;
     if (item->is_encoder()) {
@@ -160,7 +167,7 @@ int KeymapEditor::item_keycode(const KeyWidget* item) const
 
 void KeymapEditor::refresh_layer_display()
 {
-    if (!keyboard)
+    if (!live_keyboard())
         return;
     container->update_layout();
     for (int layer = 0; layer < layer_count_shown && layer < layer_buttons.size(); ++layer) {
@@ -208,7 +215,7 @@ void KeymapEditor::on_container_clicked()
 void KeymapEditor::set_key(int keycode)
 {
     KeyWidget* item = container->active_key;
-    if (!item || !keyboard)
+    if (!item || !live_keyboard())
         return;
     if (item->is_encoder())
         set_encoder_keycode(item, keycode);
@@ -255,7 +262,7 @@ void KeymapEditor::set_encoder_keycode(KeyWidget* item, int keycode)
 void KeymapEditor::on_any_keycode()
 {
     KeyWidget* item = container->active_key;
-    if (!item || !keyboard)
+    if (!item || !live_keyboard())
         return;
     int current = item_keycode(item);
     if (container->active_mask && current >= 0)
@@ -272,7 +279,7 @@ void KeymapEditor::on_any_keycode()
 
 void KeymapEditor::on_layout_changed()
 {
-    if (!keyboard)
+    if (!live_keyboard())
         return;
     refresh_layer_display();
     keyboard->set_layout_options(static_cast<qint64>(layout_editor->pack()));
@@ -280,12 +287,12 @@ void KeymapEditor::on_layout_changed()
 
 QByteArray KeymapEditor::save_layout()
 {
-    return keyboard ? keyboard->save_layout() : QByteArray();
+    return live_keyboard() ? keyboard->save_layout() : QByteArray();
 }
 
 void KeymapEditor::restore_layout(const QByteArray& data)
 {
-    if (!keyboard)
+    if (!live_keyboard())
         return;
     nlohmann::json doc = nlohmann::json::parse(data.constData(), data.constData() + data.size(),
                                                nullptr, false);

@@ -79,7 +79,11 @@ private:
     void on_empty_space_clicked();
     void set_key_keycode(KeyWidget* item, int keycode);
     void set_encoder_keycode(KeyWidget* item, int keycode);
+    // The kept keyboard object, or null once its device dropped it (a reopen that
+    // failed replaces it): an invalid rebuild keeps the last keyboard for display.
+    Keyboard* live_keyboard() const;
 
+    std::shared_ptr<KeloDevice> keyboard_device;
     ClickableWidget* page;
     QHBoxLayout* layout_layers;
     QVBoxLayout* layout_size;
