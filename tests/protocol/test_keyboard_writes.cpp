@@ -246,6 +246,7 @@ void TestKeyboardWrites::round_trip_sends_only_settings()
     f.keyboard->reload();
     QCOMPARE(int(f.keyboard->settings.size()), 3);  // id 40 is unknown to the definition
     QByteArray saved = f.keyboard->save_layout();
+    QVERIFY(saved.contains("\"macro\": [[[\"text\", \"hi\"]], [[\"delay\", 1020]], []]"));
     f.clear();
     f.keyboard->restore_layout(saved);
     QList<QByteArray> sent = f.requests();
