@@ -48,6 +48,22 @@ void relabel(const QList<SquareButton*>& buttons)
     KeycodeDisplay::relabel_buttons(items);
 }
 
+// Groups that the catalogue refills for every keyboard.
+bool is_per_keyboard(const KeycodeGroup* group)
+{
+    switch (group->id()) {
+    case KeycodeGroup::LAYERS:
+    case KeycodeGroup::TAP_DANCE:
+    case KeycodeGroup::MACRO:
+    case KeycodeGroup::USER:
+    case KeycodeGroup::MIDI:
+    case KeycodeGroup::LIGHTS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int quarter(double units)
 {
     return static_cast<int>(std::lround(units * 4));
@@ -81,6 +97,8 @@ AlternativeDisplay::AlternativeDisplay(const QString& picture,
                                        const QVector<Prefix>& prefix, QWidget* parent)
     : QWidget(parent), groups_(std::move(groups))
 {
+    for (const KeycodeGroup* group : groups_)
+        per_keyboard_ = per_keyboard_ || is_per_keyboard(group);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!picture.isEmpty()) {
@@ -106,6 +124,14 @@ AlternativeDisplay::AlternativeDisplay(const QString& picture,
 
 void AlternativeDisplay::recreate_buttons(KeycodeFilter filter)
 {
+    // Lists made only of fixed groups come out the same every time: keep their buttons.
+    if (built_ && built_filter_ == filter && !per_keyboard_) {
+        relabel_buttons();
+        return;
+    }
+    built_ = true;
+    built_filter_ = filter;
+
     // Deferred so that a rebuild triggered from a click never deletes the clicked button
     // while it is still emitting.
     for (SquareButton* btn : keycode_buttons_) {

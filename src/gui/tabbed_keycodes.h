@@ -89,6 +89,9 @@ private:
     FlowLayout* flow_ = nullptr;
     QList<SquareButton*> prefix_buttons_;
     QList<SquareButton*> keycode_buttons_;
+    bool per_keyboard_ = false;
+    bool built_ = false;
+    KeycodeFilter built_filter_ = nullptr;
 };
 
 // A scrolling page of the picker holding one or more alternatives, widest first; after

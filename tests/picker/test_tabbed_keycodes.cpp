@@ -220,12 +220,16 @@ void TestTabbedKeycodes::recreate_keeps_current_tab()
     picker.recreate_keycode_buttons();
     QVERIFY(picker.currentIndex() != before);
     QCOMPARE(picker.tabText(picker.currentIndex()), QString("宏功能"));
+    // The per-keyboard lists show the new keyboard's keys: no macros, the five dynamic ones.
+    Tab* macros = find_tab(picker, "宏功能");
+    QCOMPARE(macros->alternatives().first()->keycode_buttons().size(), 5);
 
     // Back on the first keyboard, a tab after the returning ones stays current too.
     picker.setCurrentIndex(tab_titles(picker).indexOf("自定义"));
     recreate_keyboard_keycodes(with_lights);
     picker.recreate_keycode_buttons();
     QCOMPARE(picker.tabText(picker.currentIndex()), QString("自定义"));
+    QCOMPARE(macros->alternatives().first()->keycode_buttons().size(), 3 + 5);
 
     // A current tab that vanishes leaves an existing tab current.
     picker.setCurrentIndex(tab_titles(picker).indexOf("MIDI"));

@@ -23,7 +23,13 @@ public:
     void set_keycode(const Keycode* keycode) { keycode_ = keycode; }
     const Keycode* keycode() const override { return keycode_; }
     void set_button_text(const QString& text) override { setText(text); }
-    void set_button_style_sheet(const QString& style_sheet) override { setStyleSheet(style_sheet); }
+    // Setting a style sheet repolishes even when it is unchanged, which a relabel of
+    // every picker button would pay for nothing.
+    void set_button_style_sheet(const QString& style_sheet) override
+    {
+        if (style_sheet != styleSheet())
+            setStyleSheet(style_sheet);
+    }
 
     QSize sizeHint() const override;
 
