@@ -89,6 +89,14 @@ DisplayKeyboard::DisplayKeyboard(const nlohmann::json& kle, QWidget* parent) : Q
         grid->addWidget(btn, quarter(key.y), quarter(key.x), quarter(key.height), quarter(key.width));
         buttons_.append(btn);
     }
+    // Cells that no key covers would collapse, and with them the gaps between blocks.
+    if (!buttons_.isEmpty()) {
+        const int cell = buttons_.first()->sizeHint().width() / 4;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setColumnMinimumWidth(c, cell);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            grid->setRowMinimumHeight(r, cell);
+    }
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 }
 
