@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     Series catalogue{"catalogue rebuild", {}};
     Series pickers{"both pickers' buttons", {}};
     Series total{"catalogue + pickers", {}};
-    Series deletes{"deleting the old buttons", {}};
+    Series deletes{"deleting the replaced buttons", {}};
     Series settle{"layout and paint after a switch", {}};
 
     for (int r = 0; r < rounds; ++r) {
