@@ -71,6 +71,9 @@ void TestKeymapWindow::cleanup()
 void TestKeymapWindow::file_menu_save_then_restore()
 {
     QCOMPARE(window->tabs->count(), 2);  // keymap, layout options
+    // A manual refresh closes, reopens and rebuilds everything.
+    window->on_click_refresh();
+    QCOMPARE(window->tabs->count(), 2);
     auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(0));
     QVERIFY(page && page->editor == window->keymap_editor);
     KeymapEditor* editor = window->keymap_editor;
