@@ -155,7 +155,9 @@ void TestMacroFormat::parse_data()
     QTest::newRow("v2 escaped low byte zero") << 2 << "010504ff" << "tap(1024)";
     QTest::newRow("v2 FF00 is not escaped") << 2 << "010500ff" << "tap(65280)";
     QTest::newRow("v2 bytes 2 and 3 are text") << 2 << "0203" << "text(\\x02\\x03)";
-    QTest::newRow("v2 non-ASCII byte per char") << 2 << "c3a9" << "text(\\xc3\\xa9)";
+    QTest::newRow("v2 UTF-8 text reads back whole") << 2 << "61c3a9e4b8ad" << "text(a\\xe9\\x4e2d)";
+    QTest::newRow("v2 UTF-8 around keys") << 2 << "c3a9010104c3a9" << "text(\\xe9) tap(4) text(\\xe9)";
+    QTest::newRow("v2 invalid UTF-8 byte per char") << 2 << "c361ff" << "text(\\xc3a\\xff)";
     QTest::newRow("v2 unknown item skipped") << 2 << "61010962" << "text(ab)";
     QTest::newRow("v2 prefix last") << 2 << "6101" << "text(a)";
     QTest::newRow("v2 short key item") << 2 << "610101" << "text(a)";
@@ -187,6 +189,11 @@ void TestMacroFormat::round_trip_v2()
     QVERIFY(!bytes.contains('\0'));
     QVERIFY(macro_actions_equal(macro_deserialize(bytes, 2), macro));
     // Version 1 keeps keys below 256 and text.
+    // Text outside ASCII survives any number of round trips.
+    const MacroActions accented = {std::make_shared<ActionText>(QString::fromUtf8("café 中文"))};
+    QByteArray once = macro_serialize(accented, 2);
+    QVERIFY(macro_actions_equal(macro_deserialize(once, 2), accented));
+    QCOMPARE(macro_serialize(macro_deserialize(once, 2), 2), once);
     const MacroActions v1 = {std::make_shared<ActionText>("ab"), std::make_shared<ActionTap>(QVector<int>{4, 5})};
     QVERIFY(macro_actions_equal(macro_deserialize(macro_serialize(v1, 1), 1), v1));
 }

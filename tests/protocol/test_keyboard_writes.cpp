@@ -36,7 +36,8 @@ EmulatedKeyboardConfig full_config(int layers = 4)
     EmulatedKeyboardConfig cfg = writes_config(layers);
     cfg.macro_count = 3;
     cfg.macro_buffer_size = 64;
-    cfg.macro_buffer = QByteArray("hi\0\x01\x04\x01\x05\0\0", 9);
+    // "hé": text outside ASCII must come back unchanged from a save and restore.
+    cfg.macro_buffer = QByteArray("h\xc3\xa9\0\x01\x04\x01\x05\0\0", 10);
     cfg.tap_dance_count = 2;
     cfg.combo_count = 2;
     cfg.key_override_count = 1;
@@ -246,7 +247,7 @@ void TestKeyboardWrites::round_trip_sends_only_settings()
     f.keyboard->reload();
     QCOMPARE(int(f.keyboard->settings.size()), 3);  // id 40 is unknown to the definition
     QByteArray saved = f.keyboard->save_layout();
-    QVERIFY(saved.contains("\"macro\": [[[\"text\", \"hi\"]], [[\"delay\", 1020]], []]"));
+    QVERIFY(saved.contains("\"macro\": [[[\"text\", \"h\\u00e9\"]], [[\"delay\", 1020]], []]"));
     f.clear();
     f.keyboard->restore_layout(saved);
     QList<QByteArray> sent = f.requests();

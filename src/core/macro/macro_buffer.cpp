@@ -1,15 +1,29 @@
 #include "core/macro/macro_buffer.h"
 
+#include <QTextCodec>
+
 #include "core/app/errors.h"
 #include "core/protocol/constants.h"
 
 namespace {
 
+// Text is written as UTF-8, so it is read back as UTF-8: reading it one character per
+// byte would turn "é" into "Ã©" and grow the text on every save and restore. Bytes
+// that are not valid UTF-8 (written by other tools) still read one character per byte.
+QString decode_text(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    QString text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
 // A run of parsed items that becomes one action.
 struct Run {
     enum Kind { Text = 0, Tap = SS_TAP_CODE, Down = SS_DOWN_CODE, Up = SS_UP_CODE, Delay = 4 };
     int kind = Text;
-    QString text;
+    QByteArray text;
     QVector<int> keys;
     int delay = 0;
 };
@@ -20,7 +34,7 @@ public:
     {
         if (runs_.empty() || runs_.back().kind != Run::Text)
             runs_.push_back(Run{});
-        runs_.back().text.append(QChar(byte));
+        runs_.back().text.append(char(byte));
     }
 
     void add_key(int kind, int kc)
@@ -47,7 +61,7 @@ public:
         for (const Run& run : runs_) {
             switch (run.kind) {
             case Run::Text:
-                out.push_back(std::make_shared<ActionText>(run.text));
+                out.push_back(std::make_shared<ActionText>(decode_text(run.text)));
                 break;
             case Run::Tap:
                 out.push_back(std::make_shared<ActionTap>(run.keys));
