@@ -24,6 +24,7 @@ private slots:
     void bad_definitions();
     void layout_options_only_with_labels();
     void encoders_and_roles();
+    void push_switch_marked_as_encoder();
     void via_stack_keyboard_reads_nothing_kelo();
     void groups_load_in_order();
     void transport_failure_ends_load();
@@ -191,6 +192,9 @@ void TestKeyboardLoad::bad_definitions_data()
     QTest::newRow("bad encoder label")
         << QByteArray() << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["1\n\n\n\n\n\n\n\n\ne"]]}})"
         << "malformed kelo.json, encoder label \"1\" is not two comma-separated integers";
+    QTest::newRow("push switch marked as encoder, outside matrix")
+        << QByteArray() << R"({"matrix":{"rows":2,"cols":14},"layouts":{"keymap":[["1,14\n\n\n\n\n\n\n\n\ne"]]}})"
+        << "malformed kelo.json, key references 1,14 but matrix declares rows=2 cols=14";
     QTest::newRow("kle error") << QByteArray()
                                << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["0,0"],{"a":1}]}})"
                                << "Error: keyboard metadata must the be first element {\"a\":1}";
@@ -235,6 +239,23 @@ void TestKeyboardLoad::layout_options_only_with_labels()
     QCOMPARE(f.requests_with(req({0x02, 0x02})).size(), 1);
     QCOMPARE(f.keyboard->layout_options, qint64(0xFEDCBA98));
     QCOMPARE(f.keyboard->layout_labels, def["layouts"]["labels"]);
+}
+
+void TestKeyboardLoad::push_switch_marked_as_encoder()
+{
+    // A knob drawn with "e" whose label names its matrix position, as some published
+    // definitions do: it is that matrix key, and no encoder is read.
+    json def = json::parse(R"({"matrix":{"rows":2,"cols":15},
+        "layouts":{"keymap":[["0,0",{"x":1},"1,14\n\n\n\n\n\n\n\n\ne"]]}})");
+    EmulatedKeyboardConfig cfg = basic_config(def);
+    cfg.keymap[{0, 1, 14}] = 0x00A8;
+    EmulatorFixture f(cfg);
+    f.keyboard->reload();
+    QCOMPARE(f.keyboard->rowcol, (QList<QPair<int, int>>{{0, 0}, {1, 14}}));
+    QVERIFY(f.keyboard->encoders.isEmpty());
+    QCOMPARE(f.keyboard->encoder_count, 0);
+    QVERIFY(f.requests_with(QByteArray("\xFE\x03", 2)).isEmpty());
+    QCOMPARE(f.keyboard->layout.at({0, 1, 14}), 0xA8);
 }
 
 void TestKeyboardLoad::encoders_and_roles()

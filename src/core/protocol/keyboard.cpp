@@ -195,12 +195,16 @@ void Keyboard::apply_definition(const json& def)
         key.col.reset();
         key.encoder_idx.reset();
         key.encoder_dir.reset();
-        if (key.label(4) == "e") {
-            QPair<int, int> enc = label_pair(key.label(0), "encoder");
-            // Index and direction travel as single bytes.
-            if (enc.first < 0 || enc.first > 255 || (enc.second != 0 && enc.second != 1))
-                malformed(QString("encoder label \"%1\" needs an index from 0 to 255 and a direction 0 or 1")
-                              .arg(key.label(0)));
+        bool encoder = key.label(4) == "e";
+        QPair<int, int> enc;
+        if (encoder) {
+            enc = label_pair(key.label(0), "encoder");
+            // Some published definitions mark a knob's push switch with "e" and give its
+            // matrix position ("1,14"). No encoder has such a direction, so the key is
+            // read as the matrix key it names instead of failing the whole keyboard.
+            encoder = enc.first >= 0 && enc.first <= 255 && (enc.second == 0 || enc.second == 1);
+        }
+        if (encoder) {
             key.encoder_idx = enc.first;
             key.encoder_dir = enc.second;
             if (!encoderpos.contains(enc.first))
