@@ -225,19 +225,25 @@ void KeymapEditor::set_key(int keycode)
     container->select_next();
 }
 
+int KeymapEditor::keycode_for(KeyWidget* item, int keycode) const
+{
+    // With the inner part selected only a basic keycode fits, and it replaces the low byte.
+    if (!container->active_mask)
+        return keycode;
+    int current = item_keycode(item);
+    if (keycode > 0xFF || current < 0)
+        return -1;
+    return (current & 0xFF00) | keycode;
+}
+
 void KeymapEditor::set_key_keycode(KeyWidget* item, int keycode)
 {
     int row = item->desc.row.value_or(-1), col = item->desc.col.value_or(-1);
     if (row < 0 || col < 0)
         return;
-    if (container->active_mask) {
-        if (keycode > 0xFF)
-            return;
-        int current = item_keycode(item);
-        if (current < 0)
-            return;
-        keycode = (current & 0xFF00) | keycode;
-    }
+    keycode = keycode_for(item, keycode);
+    if (keycode < 0)
+        return;
     keyboard->set_key(current_layer, row, col, keycode);
     refresh_layer_display();
 }
@@ -247,14 +253,9 @@ void KeymapEditor::set_encoder_keycode(KeyWidget* item, int keycode)
     int index = item->desc.encoder_idx.value_or(-1), direction = item->desc.encoder_dir.value_or(-1);
     if (index < 0 || direction < 0)
         return;
-    if (container->active_mask) {
-        if (keycode > 0xFF)
-            return;
-        int current = item_keycode(item);
-        if (current < 0)
-            return;
-        keycode = (current & 0xFF00) | keycode;
-    }
+    keycode = keycode_for(item, keycode);
+    if (keycode < 0)
+        return;
     keyboard->set_encoder(current_layer, index, direction, keycode);
     refresh_layer_display();
 }

@@ -77,6 +77,9 @@ private:
     void on_any_keycode();
     void on_layout_changed();
     void on_empty_space_clicked();
+    // The code to store for item: the whole keycode, or with the inner part selected the
+    // item's outer part around a basic keycode; -1 when the keycode does not fit.
+    int keycode_for(KeyWidget* item, int keycode) const;
     void set_key_keycode(KeyWidget* item, int keycode);
     void set_encoder_keycode(KeyWidget* item, int keycode);
     // The kept keyboard object, or null once its device dropped it (a reopen that
