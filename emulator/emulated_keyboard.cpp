@@ -811,12 +811,18 @@ void EmulatedKeyboard::handle_lighting_set(QByteArray& r)
         (id == QMK_BACKLIGHT_BRIGHTNESS ? l.backlight_brightness : l.backlight_effect) = u8(r, 2);
         return;
     }
+    // Per-key and underglow modes share one layout: mode (16 bits), speed, hue,
+    // saturation, value. An effect the firmware lacks is ignored; brightness is held to
+    // the maximum.
+    auto set_mode = [&](const std::vector<quint16>& effects, quint8 max_value, quint16& mode, quint8& speed,
+                        std::array<quint8, 3>& hsv) {
+        if (supported(effects, get16le(r, 2)))
+            mode = get16le(r, 2);
+        speed = u8(r, 4);
+        hsv = {u8(r, 5), u8(r, 6), std::min(u8(r, 7), max_value)};
+    };
     if (config_.kelorgb && id == KELORGB_SET_MODE) {
-        // An effect the firmware lacks is ignored; brightness is held to the maximum.
-        if (supported(config_.kelorgb_effects, get16le(r, 2)))
-            l.rgb_mode = get16le(r, 2);
-        l.rgb_speed = u8(r, 4);
-        l.rgb_hsv = {u8(r, 5), u8(r, 6), std::min(u8(r, 7), config_.rgb_maximum_brightness)};
+        set_mode(config_.kelorgb_effects, config_.rgb_maximum_brightness, l.rgb_mode, l.rgb_speed, l.rgb_hsv);
         return;
     }
     if (config_.kelorgb && id == KELORGB_SET_CONTROLLER_MODE) {
@@ -827,10 +833,7 @@ void EmulatedKeyboard::handle_lighting_set(QByteArray& r)
         return;
     }
     if (config_.underglow_engine && id == KELORGB_SET_UNDERGLOW_MODE) {
-        if (supported(config_.underglow_effects, get16le(r, 2)))
-            l.ug_mode = get16le(r, 2);
-        l.ug_speed = u8(r, 4);
-        l.ug_hsv = {u8(r, 5), u8(r, 6), std::min(u8(r, 7), config_.ug_maximum_brightness)};
+        set_mode(config_.underglow_effects, config_.ug_maximum_brightness, l.ug_mode, l.ug_speed, l.ug_hsv);
         return;
     }
     if (config_.indicators && id == KELORGB_SET_IND_MODE) {
