@@ -4,7 +4,8 @@
 // stays 16 keys wide), one KLE row per line. Layout
 // alternatives sit right of their row (backspace, enter, left shift) or below the
 // board (bottom rows); label 8 names their group and choice.
-const char* const DEMO_DEFINITION_JSON = R"json({"name":"ZQ75","matrix":{"rows":6,"cols":16},"layouts":{"labels":["Split Backspace",["Enter","ANSI","ISO"],"Split Left Shift",["Bottom Row","Standard","Tsangan","WKL"]],"keymap":[
+const char* const DEMO_DEFINITION_JSON =
+    R"json({"name":"ZQ75","matrix":{"rows":6,"cols":16},"layouts":{"labels":["Split Backspace",["Enter","ANSI","ISO"],"Split Left Shift",["Bottom Row","Standard","Tsangan","WKL"]],"keymap":[
   [{"x":14},"0,0\n\n\n\n\n\n\n\n\ne","0,1\n\n\n\n\n\n\n\n\ne"],
   [{"y":0.25},"0,0","0,1","0,2","0,3","0,4","0,5","0,6","0,7","0,8","0,9","0,10","0,11","0,12","0,13","0,14","0,15"],
   [{"y":0.25},"1,0","1,1","1,2","1,3","1,4","1,5","1,6","1,7","1,8","1,9","1,10","1,11","1,12",{"w":2},"1,13\n\n\n0,0","1,15",{"x":1.5},"1,13\n\n\n0,1","1,14\n\n\n0,1"],

@@ -33,11 +33,15 @@ enum : quint16 {
 
 // Layer 0 of the demo board, row by row; 0 where the row has no key.
 const quint16 BASE_LAYER[6][16] = {
-    {KC_ESC, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, KC_DEL, KC_MUTE},
-    {0x35, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x2D, 0x2E, KC_BSPC, KC_BSPC, 0x4A},
+    {KC_ESC, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, KC_DEL,
+     KC_MUTE},
+    {0x35, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x2D, 0x2E, KC_BSPC, KC_BSPC,
+     0x4A},
     {KC_TAB, 0x14, 0x1A, 0x08, 0x15, 0x17, 0x1C, 0x18, 0x0C, 0x12, 0x13, 0x2F, 0x30, 0x31, 0, 0x4B},
-    {KC_CAPS, 0x04, 0x16, 0x07, 0x09, 0x0A, 0x0B, 0x0D, 0x0E, 0x0F, 0x33, 0x34, 0x32, KC_ENT, 0, 0x4E},
-    {KC_LSFT, 0x64, 0x1D, 0x1B, 0x06, 0x19, 0x05, 0x11, 0x10, 0x36, 0x37, 0x38, 0, 0xE5, 0x52, 0x4D},
+    {KC_CAPS, 0x04, 0x16, 0x07, 0x09, 0x0A, 0x0B, 0x0D, 0x0E, 0x0F, 0x33, 0x34, 0x32, KC_ENT, 0,
+     0x4E},
+    {KC_LSFT, 0x64, 0x1D, 0x1B, 0x06, 0x19, 0x05, 0x11, 0x10, 0x36, 0x37, 0x38, 0, 0xE5, 0x52,
+     0x4D},
     {KC_LCTL, 0xE3, 0xE2, 0, 0, 0, KC_SPC, 0, 0, 0xE6, MO_1, 0xE4, 0, 0x50, 0x51, 0x4F},
 };
 
@@ -61,11 +65,20 @@ QByteArray demo_macros()
     buf += "Hello, Kelo!";
     buf += '\0';
     // 1: Ctrl+C, 100 ms, Ctrl+V.
-    buf += QByteArray::fromHex("0102e0" "010106" "0103e0" "01046501" "0102e0" "010119" "0103e0");
+    buf += QByteArray::fromHex(
+        "0102e0"
+        "010106"
+        "0103e0"
+        "01046501"
+        "0102e0"
+        "010119"
+        "0103e0");
     buf += '\0';
     // 2: text, 500 ms, Enter.
     buf += "kelo";
-    buf += QByteArray::fromHex("0104f602" "010128");
+    buf += QByteArray::fromHex(
+        "0104f602"
+        "010128");
     buf += '\0';
     // 3: a two-byte keycode, Ctrl+Z.
     buf += QByteArray::fromHex("01051d01");
@@ -83,9 +96,27 @@ std::vector<quint16> id_range(quint16 first, quint16 last)
 
 // QMK settings of the demo firmware: (id, width, default).
 const EmulatedQmkSetting DEMO_SETTINGS[] = {
-    {1, 1, 0},    {2, 2, 50},  {3, 1, 0},   {4, 2, 175}, {5, 1, 5},    {6, 2, 5000}, {7, 2, 200},
-    {8, 1, 0},    {9, 2, 0},   {10, 2, 80}, {11, 1, 5},  {12, 2, 0},   {13, 2, 300}, {14, 2, 16},
-    {15, 1, 8},   {16, 1, 10}, {17, 1, 30}, {18, 2, 300}, {19, 2, 80}, {20, 1, 8},   {21, 1, 40},
+    {1, 1, 0},
+    {2, 2, 50},
+    {3, 1, 0},
+    {4, 2, 175},
+    {5, 1, 5},
+    {6, 2, 5000},
+    {7, 2, 200},
+    {8, 1, 0},
+    {9, 2, 0},
+    {10, 2, 80},
+    {11, 1, 5},
+    {12, 2, 0},
+    {13, 2, 300},
+    {14, 2, 16},
+    {15, 1, 8},
+    {16, 1, 10},
+    {17, 1, 30},
+    {18, 2, 300},
+    {19, 2, 80},
+    {20, 1, 8},
+    {21, 1, 40},
     // One the program does not know: it is listed but never read.
     {40, 1, 1},
 };
@@ -94,7 +125,8 @@ const EmulatedQmkSetting DEMO_SETTINGS[] = {
 void lighting_from_definition(EmulatedKeyboardConfig& c)
 {
     const nlohmann::json& d = c.definition;
-    std::string kind = d.contains("lighting") && d["lighting"].is_string() ? d["lighting"].get<std::string>() : "";
+    std::string kind =
+        d.contains("lighting") && d["lighting"].is_string() ? d["lighting"].get<std::string>() : "";
     c.qmk_rgblight = kind == "qmk_rgblight" || kind == "qmk_backlight_rgblight";
     c.qmk_backlight = kind == "qmk_backlight" || kind == "qmk_backlight_rgblight";
     c.kelorgb = kind == "kelorgb";
@@ -106,7 +138,8 @@ void lighting_from_definition(EmulatedKeyboardConfig& c)
     };
     c.underglow_engine = kelo_text("underglow_rgb_matrix") == "advanced";
     c.indicators = kelo_text("rgb_indicators") == "advanced";
-    c.has_bootloader = d.contains("kelo") && d["kelo"].is_object() && d["kelo"].value("kabu", false);
+    c.has_bootloader =
+        d.contains("kelo") && d["kelo"].is_object() && d["kelo"].value("kabu", false);
     c.kelorgb_effects = id_range(1, 50);
     c.underglow_effects = id_range(1, 17);
     c.indicator_effects = id_range(1, 6);
@@ -206,7 +239,8 @@ EmulatedKeyboardConfig demo_keyboard_config()
     return c;
 }
 
-EmulatedKeyboardConfig design_keyboard_config(const nlohmann::json& definition, const QString& source)
+EmulatedKeyboardConfig design_keyboard_config(const nlohmann::json& definition,
+                                              const QString& source)
 {
     EmulatedKeyboardConfig c;
     c.definition = definition;
@@ -215,14 +249,16 @@ EmulatedKeyboardConfig design_keyboard_config(const nlohmann::json& definition, 
     for (int i = 0; i < 8; ++i)
         c.keyboard_id = c.keyboard_id << 8 | quint8(digest[i]);
     c.product_id = quint16(c.keyboard_id);
-    c.product = definition.is_object() && definition.contains("name") && definition["name"].is_string()
-                    ? QString::fromStdString(definition["name"].get<std::string>())
-                    : QString("Emulated Keyboard");
+    c.product =
+        definition.is_object() && definition.contains("name") && definition["name"].is_string()
+            ? QString::fromStdString(definition["name"].get<std::string>())
+            : QString("Emulated Keyboard");
     c.serial_number = QString("kelo:f64c2b3c:design");
     c.layers = 4;
 
     int rows = 0, cols = 0;
-    if (definition.is_object() && definition.contains("matrix") && definition["matrix"].is_object()) {
+    if (definition.is_object() && definition.contains("matrix") &&
+        definition["matrix"].is_object()) {
         const nlohmann::json& m = definition["matrix"];
         rows = m.contains("rows") && m["rows"].is_number_integer() ? m["rows"].get<int>() : 0;
         cols = m.contains("cols") && m["cols"].is_number_integer() ? m["cols"].get<int>() : 0;

@@ -17,4 +17,5 @@ EmulatedKeyboardConfig demo_keyboard_config();
 // A keyboard for a designer's definition: the features its definition asks for,
 // a plain starting keymap, an id derived from `source` so it stays the same
 // between runs.
-EmulatedKeyboardConfig design_keyboard_config(const nlohmann::json& definition, const QString& source);
+EmulatedKeyboardConfig design_keyboard_config(const nlohmann::json& definition,
+                                              const QString& source);

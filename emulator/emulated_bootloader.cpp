@@ -1,5 +1,5 @@
-#include "emulator/emulated_keyboard.h"
 #include <algorithm>
+#include "emulator/emulated_keyboard.h"
 
 #include "emulator/emulator_backend.h"
 
@@ -14,8 +14,8 @@ constexpr quint8 KABU_ENABLE_INSECURE = 0x04;
 constexpr int KABU_REPORT = 64;
 }  // namespace
 
-EmulatedBootloader::EmulatedBootloader(EmulatedKeyboard* keyboard, quint8 version, const QByteArray& uid,
-                                       quint16 vendor_id, quint16 product_id)
+EmulatedBootloader::EmulatedBootloader(EmulatedKeyboard* keyboard, quint8 version,
+                                       const QByteArray& uid, quint16 vendor_id, quint16 product_id)
     : keyboard_(keyboard), version_(version), vendor_id_(vendor_id), product_id_(product_id)
 {
     set_uid(uid);

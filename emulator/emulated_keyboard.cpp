@@ -33,7 +33,8 @@ quint16 get16le(const QByteArray& r, int i)
 }
 quint32 get32be(const QByteArray& r, int i)
 {
-    return quint32(u8(r, i)) << 24 | quint32(u8(r, i + 1)) << 16 | quint32(u8(r, i + 2)) << 8 | u8(r, i + 3);
+    return quint32(u8(r, i)) << 24 | quint32(u8(r, i + 1)) << 16 | quint32(u8(r, i + 2)) << 8 |
+           u8(r, i + 3);
 }
 quint32 get32le(const QByteArray& r, int i)
 {
@@ -78,9 +79,9 @@ bool parse_pair(const QString& text, int* a, int* b)
 
 // Where each legend line lands, by alignment: the layout editor's placement rule.
 const int LABEL_MAP[8][12] = {
-    {0, 6, 2, 8, 9, 11, 3, 5, 1, 4, 7, 10}, {1, 7, -1, -1, 9, 11, 4, -1, -1, -1, -1, 10},
-    {3, -1, 5, -1, 9, 11, -1, -1, 4, -1, -1, 10}, {4, -1, -1, -1, 9, 11, -1, -1, -1, -1, -1, 10},
-    {0, 6, 2, 8, 10, -1, 3, 5, 1, 4, 7, -1}, {1, 7, -1, -1, 10, -1, 4, -1, -1, -1, -1, -1},
+    {0, 6, 2, 8, 9, 11, 3, 5, 1, 4, 7, 10},        {1, 7, -1, -1, 9, 11, 4, -1, -1, -1, -1, 10},
+    {3, -1, 5, -1, 9, 11, -1, -1, 4, -1, -1, 10},  {4, -1, -1, -1, 9, 11, -1, -1, -1, -1, -1, 10},
+    {0, 6, 2, 8, 10, -1, 3, 5, 1, 4, 7, -1},       {1, 7, -1, -1, 10, -1, 4, -1, -1, -1, -1, -1},
     {3, -1, 5, -1, 10, -1, -1, -1, 4, -1, -1, -1}, {4, -1, -1, -1, 10, -1, -1, -1, -1, -1, -1, -1},
 };
 
@@ -142,13 +143,14 @@ int matrix_dimension(const nlohmann::json& def, const char* name)
 
 bool EmulatedLighting::operator==(const EmulatedLighting& o) const
 {
-    return std::tie(rgblight_brightness, rgblight_effect, rgblight_speed, rgblight_hue, rgblight_saturation,
-                    backlight_brightness, backlight_effect, rgb_mode, rgb_speed, rgb_hsv, underglow_enable,
-                    key_enable, logo_enable, indicator_override, ug_mode, ug_speed, ug_hsv) ==
+    return std::tie(rgblight_brightness, rgblight_effect, rgblight_speed, rgblight_hue,
+                    rgblight_saturation, backlight_brightness, backlight_effect, rgb_mode,
+                    rgb_speed, rgb_hsv, underglow_enable, key_enable, logo_enable,
+                    indicator_override, ug_mode, ug_speed, ug_hsv) ==
            std::tie(o.rgblight_brightness, o.rgblight_effect, o.rgblight_speed, o.rgblight_hue,
-                    o.rgblight_saturation, o.backlight_brightness, o.backlight_effect, o.rgb_mode, o.rgb_speed,
-                    o.rgb_hsv, o.underglow_enable, o.key_enable, o.logo_enable, o.indicator_override, o.ug_mode,
-                    o.ug_speed, o.ug_hsv);
+                    o.rgblight_saturation, o.backlight_brightness, o.backlight_effect, o.rgb_mode,
+                    o.rgb_speed, o.rgb_hsv, o.underglow_enable, o.key_enable, o.logo_enable,
+                    o.indicator_override, o.ug_mode, o.ug_speed, o.ug_hsv);
 }
 
 bool EmulatedIndicators::operator==(const EmulatedIndicators& o) const
@@ -170,16 +172,19 @@ EmulatedKeyboard::EmulatedKeyboard(const EmulatedKeyboardConfig& config) : confi
     cols_ = matrix_dimension(config_.definition, "cols");
     int scanned = 0;
     scan_layout(config_.definition, &scanned, &walk_keys_);
-    encoder_count_ = std::clamp(config_.encoder_count >= 0 ? config_.encoder_count : scanned, 0, 255);
-    walk_keys_.erase(std::remove_if(walk_keys_.begin(), walk_keys_.end(),
-                                    [this](const auto& k) { return k.first >= rows_ || k.second >= cols_; }),
-                     walk_keys_.end());
+    encoder_count_ =
+        std::clamp(config_.encoder_count >= 0 ? config_.encoder_count : scanned, 0, 255);
+    walk_keys_.erase(
+        std::remove_if(walk_keys_.begin(), walk_keys_.end(),
+                       [this](const auto& k) { return k.first >= rows_ || k.second >= cols_; }),
+        walk_keys_.end());
 
     if (!config_.definition_blob.isEmpty()) {
         blob_ = config_.definition_blob;
     } else {
         try {
-            blob_ = lzma_pack(QByteArray::fromStdString(config_.definition.dump()), config_.container);
+            blob_ =
+                lzma_pack(QByteArray::fromStdString(config_.definition.dump()), config_.container);
         } catch (const std::exception&) {
             blob_.clear();
         }
@@ -236,7 +241,8 @@ void EmulatedKeyboard::reset_to_image_defaults()
     encoders_.assign(size_t(config_.layers) * encoder_count_ * 2, 0);
     for (const auto& [pos, code] : config_.encoders) {
         auto [layer, index, dir] = pos;
-        if (layer >= 0 && layer < config_.layers && index >= 0 && index < encoder_count_ && (dir == 0 || dir == 1))
+        if (layer >= 0 && layer < config_.layers && index >= 0 && index < encoder_count_ &&
+            (dir == 0 || dir == 1))
             encoders_[size_t((layer * encoder_count_ + index) * 2 + dir)] = code;
     }
     layout_options_ = config_.layout_options;
@@ -394,8 +400,8 @@ void EmulatedKeyboard::handle_via(QByteArray& r)
         handle_lighting_get(r);
         break;
     case CMD_VIA_LIGHTING_SAVE:
-        if (!config_.qmk_rgblight && !config_.qmk_backlight && !config_.kelorgb && !config_.underglow_engine &&
-            !config_.indicators)
+        if (!config_.qmk_rgblight && !config_.qmk_backlight && !config_.kelorgb &&
+            !config_.underglow_engine && !config_.indicators)
             put(r, 0, UNHANDLED);
         else if (u8(r, 1) == DYNAMIC_RGB_INDICATORS_SAVE)
             saved_indicators_ = indicators_;
@@ -493,7 +499,8 @@ void EmulatedKeyboard::handle_kelo(QByteArray& r)
     case CMD_KELO_SET_ENCODER: {
         int layer = u8(r, 2), index = u8(r, 3), dir = u8(r, 4);
         quint16 code = get16be(r, 5);
-        if (layer < config_.layers && index < encoder_count_ && dir < 2 && !reset_keycode_refused(code))
+        if (layer < config_.layers && index < encoder_count_ && dir < 2 &&
+            !reset_keycode_refused(code))
             encoders_[size_t((layer * encoder_count_ + index) * 2 + dir)] = code;
         break;
     }
@@ -667,7 +674,9 @@ void EmulatedKeyboard::handle_dynamic(QByteArray& r)
     EntryBytes entry;
     for (int i = 0; i < 10; ++i)
         entry[size_t(i)] = u8(r, 4 + i);
-    auto code_at = [&entry](int offset) { return quint16(entry[size_t(offset)] | entry[size_t(offset) + 1] << 8); };
+    auto code_at = [&entry](int offset) {
+        return quint16(entry[size_t(offset)] | entry[size_t(offset) + 1] << 8);
+    };
     bool refused = false;
     if (op == DYNAMIC_KELO_TAP_DANCE_SET)
         for (int f = 0; f < 4; ++f)
@@ -684,7 +693,8 @@ void EmulatedKeyboard::handle_dynamic(QByteArray& r)
     put(r, 0, 0);
 }
 
-void EmulatedKeyboard::fill_effect_page(QByteArray& r, const std::set<quint16>& ids, quint16 after) const
+void EmulatedKeyboard::fill_effect_page(QByteArray& r, const std::set<quint16>& ids,
+                                        quint16 after) const
 {
     int slot = 0;
     for (auto it = ids.upper_bound(after); it != ids.end() && slot < 15; ++it, ++slot)
@@ -814,15 +824,16 @@ void EmulatedKeyboard::handle_lighting_set(QByteArray& r)
     // Per-key and underglow modes share one layout: mode (16 bits), speed, hue,
     // saturation, value. An effect the firmware lacks is ignored; brightness is held to
     // the maximum.
-    auto set_mode = [&](const std::vector<quint16>& effects, quint8 max_value, quint16& mode, quint8& speed,
-                        std::array<quint8, 3>& hsv) {
+    auto set_mode = [&](const std::vector<quint16>& effects, quint8 max_value, quint16& mode,
+                        quint8& speed, std::array<quint8, 3>& hsv) {
         if (supported(effects, get16le(r, 2)))
             mode = get16le(r, 2);
         speed = u8(r, 4);
         hsv = {u8(r, 5), u8(r, 6), std::min(u8(r, 7), max_value)};
     };
     if (config_.kelorgb && id == KELORGB_SET_MODE) {
-        set_mode(config_.kelorgb_effects, config_.rgb_maximum_brightness, l.rgb_mode, l.rgb_speed, l.rgb_hsv);
+        set_mode(config_.kelorgb_effects, config_.rgb_maximum_brightness, l.rgb_mode, l.rgb_speed,
+                 l.rgb_hsv);
         return;
     }
     if (config_.kelorgb && id == KELORGB_SET_CONTROLLER_MODE) {
@@ -833,7 +844,8 @@ void EmulatedKeyboard::handle_lighting_set(QByteArray& r)
         return;
     }
     if (config_.underglow_engine && id == KELORGB_SET_UNDERGLOW_MODE) {
-        set_mode(config_.underglow_effects, config_.ug_maximum_brightness, l.ug_mode, l.ug_speed, l.ug_hsv);
+        set_mode(config_.underglow_effects, config_.ug_maximum_brightness, l.ug_mode, l.ug_speed,
+                 l.ug_hsv);
         return;
     }
     if (config_.indicators && id == KELORGB_SET_IND_MODE) {
@@ -870,8 +882,8 @@ quint16 EmulatedKeyboard::keycode(int layer, int row, int col) const
 quint16 EmulatedKeyboard::encoder_keycode(int layer, int index, int direction) const
 {
     Lock lock(emulator_mutex());
-    if (layer < 0 || layer >= config_.layers || index < 0 || index >= encoder_count_ || direction < 0 ||
-        direction > 1)
+    if (layer < 0 || layer >= config_.layers || index < 0 || index >= encoder_count_ ||
+        direction < 0 || direction > 1)
         return 0;
     return encoders_[size_t((layer * encoder_count_ + index) * 2 + direction)];
 }
@@ -891,7 +903,8 @@ QByteArray EmulatedKeyboard::macro_buffer() const
 EntryBytes EmulatedKeyboard::tap_dance(int index) const
 {
     Lock lock(emulator_mutex());
-    return index >= 0 && size_t(index) < tap_dance_.size() ? tap_dance_[size_t(index)] : EntryBytes{};
+    return index >= 0 && size_t(index) < tap_dance_.size() ? tap_dance_[size_t(index)]
+                                                           : EntryBytes{};
 }
 
 EntryBytes EmulatedKeyboard::combo(int index) const
@@ -903,7 +916,8 @@ EntryBytes EmulatedKeyboard::combo(int index) const
 EntryBytes EmulatedKeyboard::key_override(int index) const
 {
     Lock lock(emulator_mutex());
-    return index >= 0 && size_t(index) < key_overrides_.size() ? key_overrides_[size_t(index)] : EntryBytes{};
+    return index >= 0 && size_t(index) < key_overrides_.size() ? key_overrides_[size_t(index)]
+                                                               : EntryBytes{};
 }
 
 std::optional<quint32> EmulatedKeyboard::qmk_setting(quint16 id) const

@@ -85,7 +85,7 @@ struct EmulatedKeyboardConfig {
     // Negative: as many as the definition's encoder legends name.
     int encoder_count = -1;
     // Starting keymap; positions not listed hold 0.
-    std::map<std::tuple<int, int, int>, quint16> keymap;  // (layer, row, col)
+    std::map<std::tuple<int, int, int>, quint16> keymap;    // (layer, row, col)
     std::map<std::tuple<int, int, int>, quint16> encoders;  // (layer, index, direction)
     quint32 layout_options = 0;
 
@@ -109,7 +109,7 @@ struct EmulatedKeyboardConfig {
     bool underglow_engine = false;
     bool indicators = false;
     int kelorgb_version = 1;
-    std::vector<quint16> kelorgb_effects;    // supported ids besides 0
+    std::vector<quint16> kelorgb_effects;  // supported ids besides 0
     std::vector<quint16> underglow_effects;
     std::vector<quint16> indicator_effects;
     quint8 rgb_maximum_brightness = 200;

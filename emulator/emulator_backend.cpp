@@ -13,8 +13,7 @@ class EmulatedHandle : public HidHandle {
 public:
     EmulatedHandle(std::shared_ptr<EmulatedDevice> device, quint64 connection, bool accepts_output)
         : device_(std::move(device)), connection_(connection), accepts_output_(accepts_output)
-    {
-    }
+    {}
 
     int write(const QByteArray& report) override
     {
@@ -161,12 +160,14 @@ void EmulatorBackend::record(const EmulatedDevice* device, const QByteArray& byt
 {
     Lock lock(emulator_mutex());
     const Slot* s = slot_of(device);
-    log_.append(EmulatorLogEntry{QString("%1#%2").arg(device->kind()).arg(s ? s->number : 0), bytes});
+    log_.append(
+        EmulatorLogEntry{QString("%1#%2").arg(device->kind()).arg(s ? s->number : 0), bytes});
 }
 
 QByteArray EmulatorBackend::prefix(const Slot& slot) const
 {
-    return QByteArray("emulator/") + QByteArray::number(slot.number) + "/" + slot.device->kind().toUtf8();
+    return QByteArray("emulator/") + QByteArray::number(slot.number) + "/" +
+           slot.device->kind().toUtf8();
 }
 
 QList<HidDeviceInfo> EmulatorBackend::enumerate()

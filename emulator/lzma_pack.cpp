@@ -27,7 +27,8 @@ QByteArray lzma_pack(const QByteArray& data, DefinitionContainer container)
         strm.next_out = buf;
         strm.avail_out = sizeof(buf);
         ret = lzma_code(&strm, LZMA_FINISH);
-        out.append(reinterpret_cast<const char*>(buf), static_cast<int>(sizeof(buf) - strm.avail_out));
+        out.append(reinterpret_cast<const char*>(buf),
+                   static_cast<int>(sizeof(buf) - strm.avail_out));
         if (ret == LZMA_STREAM_END)
             break;
         if (ret != LZMA_OK) {

@@ -35,14 +35,39 @@ struct Cap {
 nlohmann::json full_size_kle()
 {
     std::vector<std::vector<Cap>> rows = {
-        {{0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {0.5, 1}, {0, 1}, {0, 1}, {0, 1}, {0.5, 1}, {0, 1},
-         {0, 1}, {0, 1}, {0.25, 1}, {0, 1}, {0, 1}},
+        {{0, 1},
+         {1, 1},
+         {0, 1},
+         {0, 1},
+         {0, 1},
+         {0.5, 1},
+         {0, 1},
+         {0, 1},
+         {0, 1},
+         {0.5, 1},
+         {0, 1},
+         {0, 1},
+         {0, 1},
+         {0.25, 1},
+         {0, 1},
+         {0, 1}},
         {},
         {{0, 1.5}},
         {{0, 1.75}},
         {{0, 2.25}},
-        {{0, 1.25}, {0, 1.25}, {0, 1.25}, {0, 6.25}, {0, 1.25}, {0, 1.25}, {0, 1.25}, {0, 1.25},
-         {0.25, 1}, {0, 1}, {0, 1}, {0.25, 2}, {0, 1}},
+        {{0, 1.25},
+         {0, 1.25},
+         {0, 1.25},
+         {0, 6.25},
+         {0, 1.25},
+         {0, 1.25},
+         {0, 1.25},
+         {0, 1.25},
+         {0.25, 1},
+         {0, 1},
+         {0, 1},
+         {0.25, 2},
+         {0, 1}},
     };
     for (int i = 0; i < 13; ++i)
         rows[1].push_back({0, 1});
@@ -118,7 +143,8 @@ int main(int argc, char** argv)
 
     KeyboardWidget widget(nullptr);
     widget.set_keys(keys, {});
-    std::printf("keys shown: %d, size %dx%d\n", int(widget.widgets.size()), widget.min_width, widget.min_height);
+    std::printf("keys shown: %d, size %dx%d\n", int(widget.widgets.size()), widget.min_width,
+                widget.min_height);
 
     // Every key gets a legend; every fifth one is a layer-tap key with an inner part.
     auto relabel = [&] {

@@ -70,14 +70,16 @@ EmulatedKeyboardConfig largest_keyboard()
     keymap.push_back(enc);
 
     EmulatedKeyboardConfig c;
-    c.definition = {{"name", "Largest"},
-                    {"matrix", {{"rows", ROWS}, {"cols", COLS}}},
-                    {"layouts", {{"labels", {"Split backspace", {"Bottom row", "ANSI", "Tsangan"}}}, {"keymap", keymap}}},
-                    {"lighting", "kelorgb"},
-                    {"kelo",
-                     {{"rgb_matrix_control", "advanced"},
-                      {"underglow_rgb_matrix", "advanced"},
-                      {"rgb_indicators", "advanced"}}}};
+    c.definition = {
+        {"name", "Largest"},
+        {"matrix", {{"rows", ROWS}, {"cols", COLS}}},
+        {"layouts",
+         {{"labels", {"Split backspace", {"Bottom row", "ANSI", "Tsangan"}}}, {"keymap", keymap}}},
+        {"lighting", "kelorgb"},
+        {"kelo",
+         {{"rgb_matrix_control", "advanced"},
+          {"underglow_rgb_matrix", "advanced"},
+          {"rgb_indicators", "advanced"}}}};
     c.layers = LAYERS;
     c.macro_count = MACROS;
     c.macro_buffer_size = MACRO_MEMORY;
@@ -108,29 +110,50 @@ nlohmann::json settings_definition()
 {
     nlohmann::json fields = nlohmann::json::array();
     for (int i = 0; i < SETTINGS; ++i)
-        fields.push_back({{"qsid", 100 + i}, {"type", "integer"}, {"title", "x"}, {"width", 1 + i % 4},
-                          {"min", 0}, {"max", 1000}});
+        fields.push_back({{"qsid", 100 + i},
+                          {"type", "integer"},
+                          {"title", "x"},
+                          {"width", 1 + i % 4},
+                          {"min", 0},
+                          {"max", 1000}});
     return {{"tabs", {{{"name", "all"}, {"fields", fields}}}}};
 }
 
 const char* step_of(const QByteArray& r)
 {
     switch (quint8(r[0])) {
-    case 0x01: return "protocol version";
-    case 0x11: return "layer count";
-    case 0x12: return "keymap buffer";
-    case 0x02: return "layout options";
-    case 0x0C: case 0x0D: case 0x0E: return "macros";
-    case 0x08: return "lighting";
+    case 0x01:
+        return "protocol version";
+    case 0x11:
+        return "layer count";
+    case 0x12:
+        return "keymap buffer";
+    case 0x02:
+        return "layout options";
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+        return "macros";
+    case 0x08:
+        return "lighting";
     case 0xFE:
         switch (quint8(r[1])) {
-        case 0x00: case 0x01: case 0x02: return "definition";
-        case 0x03: return "encoders";
-        case 0x09: case 0x0A: return "QMK settings";
-        case 0x0D: return "dynamic entries";
-        default: return "other Kelo";
+        case 0x00:
+        case 0x01:
+        case 0x02:
+            return "definition";
+        case 0x03:
+            return "encoders";
+        case 0x09:
+        case 0x0A:
+            return "QMK settings";
+        case 0x0D:
+            return "dynamic entries";
+        default:
+            return "other Kelo";
         }
-    default: return "other";
+    default:
+        return "other";
     }
 }
 
@@ -169,20 +192,24 @@ int main()
                     ++repeated;
                 seen.insert(r);
             }
-            std::printf("keyboard: %d layers of %d x %d, %d encoders, %d macros in %d bytes, %d entries per "
-                        "dynamic table, KeloRGB with underglow, indicators and logo, %d QMK settings\n",
-                        LAYERS, ROWS, COLS, ENCODERS, MACROS, MACRO_MEMORY, ENTRIES, SETTINGS);
+            std::printf(
+                "keyboard: %d layers of %d x %d, %d encoders, %d macros in %d bytes, %d entries "
+                "per "
+                "dynamic table, KeloRGB with underglow, indicators and logo, %d QMK settings\n",
+                LAYERS, ROWS, COLS, ENCODERS, MACROS, MACRO_MEMORY, ENTRIES, SETTINGS);
             std::printf("compressed definition: %d bytes\n", int(emu->definition_blob().size()));
             for (const auto& [step, n] : per_step)
                 std::printf("  %-18s %5d\n", qPrintable(step), n);
             std::printf("requests sent twice: %d\n", repeated);
-            std::printf("loaded: %zu keys, %zu encoder slots, %d macros, %d settings\n", kb.layout.size(),
-                        kb.encoder_layout.size(), kb.macro_count, int(kb.settings.size()));
+            std::printf("loaded: %zu keys, %zu encoder slots, %d macros, %d settings\n",
+                        kb.layout.size(), kb.encoder_layout.size(), kb.macro_count,
+                        int(kb.settings.size()));
         }
     }
     std::printf("requests per load: %d\n", requests);
-    std::printf("CPU time of this program per request: %.2f us (best of %d loads, %.2f ms per load)\n",
-                best / requests * 1e6, RUNS, best * 1e3);
+    std::printf(
+        "CPU time of this program per request: %.2f us (best of %d loads, %.2f ms per load)\n",
+        best / requests * 1e6, RUNS, best * 1e3);
     set_hid_backend(nullptr);
     return 0;
 }

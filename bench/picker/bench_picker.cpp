@@ -39,8 +39,9 @@ KeyboardKeycodeInfo big_keyboard()
     info.custom_keycodes = nlohmann::json::array();
     for (int i = 0; i < 64; ++i) {
         const std::string n = std::to_string(i);
-        info.custom_keycodes.push_back(
-            {{"name", "Custom\n" + n}, {"title", "Custom keycode " + n}, {"shortName", "CUSTOM_" + n}});
+        info.custom_keycodes.push_back({{"name", "Custom\n" + n},
+                                        {"title", "Custom keycode " + n},
+                                        {"shortName", "CUSTOM_" + n}});
     }
     return info;
 }
@@ -130,7 +131,9 @@ int main(int argc, char** argv)
         settle.ms.push_back(elapsed_ms(t));
     }
 
-    std::printf("keyboard: 16 layers, 255 macros, MIDI advanced, all lighting groups, 64 custom keycodes\n");
+    std::printf(
+        "keyboard: 16 layers, 255 macros, MIDI advanced, all lighting groups, 64 custom "
+        "keycodes\n");
     std::printf("catalogue entries: %zu; buttons in the two pickers: %d; rounds: %d\n",
                 KEYCODES.size(), count_buttons(*editor_picker) + count_buttons(*tray), rounds);
     catalogue.print();

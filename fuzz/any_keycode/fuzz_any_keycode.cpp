@@ -10,18 +10,18 @@
 #include "core/keycodes/any_keycode.h"
 #include "core/keycodes/keycodes.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static const AnyKeycode evaluator;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     try {
         const AnyKeycodeValue v = evaluator.decode(text);
         (void)v;
-    } catch (const ValueError&) {
-    }
+    } catch (const ValueError&) {}
     try {
         (void)Keycode::deserialize(text, true);
-    } catch (const ValueError&) {
-    }
+    } catch (const ValueError&) {}
     (void)Keycode::deserialize(text);
     return 0;
 }

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (k.labels[i] && k.labels[i]->isEmpty())
                     abort();
         }
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
     return 0;
 }

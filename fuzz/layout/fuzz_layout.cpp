@@ -29,7 +29,8 @@ struct Rig {
         set_hid_sleep([](int) {});
         nlohmann::json keymap = nlohmann::json::array();
         for (int r = 0; r < 2; ++r)
-            keymap.push_back({QString("%1,0").arg(r).toStdString(), QString("%1,1").arg(r).toStdString(),
+            keymap.push_back({QString("%1,0").arg(r).toStdString(),
+                              QString("%1,1").arg(r).toStdString(),
                               QString("%1,2").arg(r).toStdString()});
         keymap.push_back({"0,0\n\n\n\n\n\n\n\n\ne", "0,1\n\n\n\n\n\n\n\n\ne"});
         EmulatedKeyboardConfig c;
@@ -53,8 +54,7 @@ struct Rig {
                 return;
             kb.unlock_start();
             emu->hold_unlock_keys();
-            while (kb.unlock_poll().at(0) != 1) {
-            }
+            while (kb.unlock_poll().at(0) != 1) {}
             emu->release_all();
         });
     }
@@ -68,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Keyboard& kb = *rig.keyboard;
     try {
         kb.restore_layout(QByteArray(reinterpret_cast<const char*>(data), int(size)));
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
     for (const auto& [addr, code] : kb.layout)
         if (rig.emu->keycode(std::get<0>(addr), std::get<1>(addr), std::get<2>(addr)) != code)
             abort();
     for (const auto& [addr, code] : kb.encoder_layout)
-        if (rig.emu->encoder_keycode(std::get<0>(addr), std::get<1>(addr), std::get<2>(addr)) != code)
+        if (rig.emu->encoder_keycode(std::get<0>(addr), std::get<1>(addr), std::get<2>(addr)) !=
+            code)
             abort();
     if (kb.layout_options != qint64(rig.emu->layout_options()))
         abort();

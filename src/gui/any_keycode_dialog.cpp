@@ -15,14 +15,16 @@
 namespace {
 
 // "0x7e04"; negative numbers as "-0x1".
-QString lower_hex(qint64 v) {
+QString lower_hex(qint64 v)
+{
     if (v < 0)
         return QStringLiteral("-0x") + QString::number(-v, 16);
     return QStringLiteral("0x") + QString::number(v, 16);
 }
 
 // "0x{:X}", which writes a negative number as "0x-1".
-QString upper_hex(qint64 v) {
+QString upper_hex(qint64 v)
+{
     if (v < 0)
         return QStringLiteral("0x-") + QString::number(-v, 16).toUpper();
     return QStringLiteral("0x") + QString::number(v, 16).toUpper();
@@ -30,7 +32,8 @@ QString upper_hex(qint64 v) {
 
 }  // namespace
 
-AnyKeycodeDialog::AnyKeycodeDialog(int initial, QWidget* parent) : QDialog(parent) {
+AnyKeycodeDialog::AnyKeycodeDialog(int initial, QWidget* parent) : QDialog(parent)
+{
     setWindowTitle(tr("请输入任意键值"));
 
     txt_entry = new QLineEdit(this);
@@ -49,7 +52,8 @@ AnyKeycodeDialog::AnyKeycodeDialog(int initial, QWidget* parent) : QDialog(paren
     connect(txt_entry, &QLineEdit::textChanged, this, &AnyKeycodeDialog::on_change);
 
     const nlohmann::json name = Keycode::serialize_json(initial);
-    const QString text = name.is_string() ? QString::fromStdString(name.get<std::string>()) : lower_hex(initial);
+    const QString text =
+        name.is_string() ? QString::fromStdString(name.get<std::string>()) : lower_hex(initial);
     {
         // Fill without the change handler; it runs once below.
         const QSignalBlocker block(txt_entry);
@@ -59,9 +63,13 @@ AnyKeycodeDialog::AnyKeycodeDialog(int initial, QWidget* parent) : QDialog(paren
     on_change();
 }
 
-QPushButton* AnyKeycodeDialog::ok_button() const { return buttons->button(QDialogButtonBox::Ok); }
+QPushButton* AnyKeycodeDialog::ok_button() const
+{
+    return buttons->button(QDialogButtonBox::Ok);
+}
 
-void AnyKeycodeDialog::on_change() {
+void AnyKeycodeDialog::on_change()
+{
     const QString text = txt_entry->text();
     value = -1;
     QString result;

@@ -18,7 +18,8 @@ AppContext::~AppContext() = default;
 
 QStringList AppContext::resource_dirs()
 {
-    QString exe_dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    QString exe_dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     QStringList dirs;
     if (!exe_dir.isEmpty()) {
         dirs << QDir(exe_dir).filePath("resources") << QDir(exe_dir).filePath("../share/kelo-zq");

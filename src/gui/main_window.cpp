@@ -58,7 +58,8 @@ QString tr_ctx(const char* context, const char* text)
     return QCoreApplication::translate(context, text);
 }
 
-const char* const NO_DEVICE_PICTURES[3] = {"no_devices_1.png", "no_devices_2.png", "no_devices_3.png"};
+const char* const NO_DEVICE_PICTURES[3] = {"no_devices_1.png", "no_devices_2.png",
+                                           "no_devices_3.png"};
 
 QString picture_html(const AppContext* ctx, const char* name)
 {
@@ -101,17 +102,28 @@ QString runtime_line()
 const char* MainWindow::tab_title(Tab tab)
 {
     switch (tab) {
-    case Tab::Keymap: return "键位映射";
-    case Tab::LayoutOptions: return "键盘布局";
-    case Tab::Macros: return "宏功能";
-    case Tab::Lighting: return "灯光控制";
-    case Tab::Indicators: return "指示灯";
-    case Tab::TapDance: return "按键复用";
-    case Tab::Combos: return "组合键";
-    case Tab::KeyOverrides: return "键值覆盖";
-    case Tab::QmkSettings: return "QMK设置";
-    case Tab::MatrixTest: return "矩阵测试";
-    case Tab::Firmware: return "固件更新";
+    case Tab::Keymap:
+        return "键位映射";
+    case Tab::LayoutOptions:
+        return "键盘布局";
+    case Tab::Macros:
+        return "宏功能";
+    case Tab::Lighting:
+        return "灯光控制";
+    case Tab::Indicators:
+        return "指示灯";
+    case Tab::TapDance:
+        return "按键复用";
+    case Tab::Combos:
+        return "组合键";
+    case Tab::KeyOverrides:
+        return "键值覆盖";
+    case Tab::QmkSettings:
+        return "QMK设置";
+    case Tab::MatrixTest:
+        return "矩阵测试";
+    case Tab::Firmware:
+        return "固件更新";
     }
     return "";
 }
@@ -120,7 +132,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     : QMainWindow(parent), settings("Kelo", "Kelo"), appctx_(appctx)
 {
     instance_ = this;
-    setWindowTitle(appctx_ ? appctx_->build_settings().value("app_name", "Kelo-ZQ") : QString("Kelo-ZQ"));
+    setWindowTitle(appctx_ ? appctx_->build_settings().value("app_name", "Kelo-ZQ")
+                           : QString("Kelo-ZQ"));
     if (appctx_) {
         QString icon = appctx_->get_resource("kelo-zq.png");
         if (!icon.isEmpty())
@@ -254,8 +267,9 @@ void MainWindow::register_editor(Tab tab, BasicEditor* editor)
 QList<BasicEditor*> MainWindow::editors() const
 {
     QList<EditorSlot> ordered = editor_slots_;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const EditorSlot& a, const EditorSlot& b) { return int(a.tab) < int(b.tab); });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const EditorSlot& a, const EditorSlot& b) {
+        return int(a.tab) < int(b.tab);
+    });
     QList<BasicEditor*> out;
     for (const EditorSlot& s : ordered)
         out << s.editor;
@@ -371,7 +385,8 @@ void MainWindow::load_via_stack_cache()
         return;
     QFile file(info.absoluteFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
-        KLOG_WARNING(QString("Failed to parse stored via_keyboards.json: %1").arg(file.errorString()));
+        KLOG_WARNING(
+            QString("Failed to parse stored via_keyboards.json: %1").arg(file.errorString()));
         return;
     }
     try {
@@ -383,9 +398,11 @@ void MainWindow::load_via_stack_cache()
 
 QString MainWindow::no_devices_text() const
 {
-    QString link = QString("<a href=\"%1\" style=\"font-size:35px;text-decoration: none;color: #fe0000;\" "
-                           "target=\"_blank\">%1</a>")
-                       .arg(VENDOR_SHOP_URL);
+    QString link =
+        QString(
+            "<a href=\"%1\" style=\"font-size:35px;text-decoration: none;color: #fe0000;\" "
+            "target=\"_blank\">%1</a>")
+            .arg(VENDOR_SHOP_URL);
     const QString em_spaces = QString(3, QChar(0x2003));
     QStringList pictures;
     for (const char* name : NO_DEVICE_PICTURES)
@@ -415,7 +432,9 @@ QString MainWindow::unsupported_version_text()
 
 QString MainWindow::connected_text()
 {
-    return QString("ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><br>前往选购更多好玩的键盘：<br><br>") +
+    return QString(
+               "ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><br>前往选购更多好玩的键盘：<br><"
+               "br>") +
            shop_link("font-size:20px;text-decoration: none;color: #fe0000;",
                      QString("点我！点我！") + VENDOR_SHOP_URL);
 }
@@ -423,11 +442,16 @@ QString MainWindow::connected_text()
 QString MainWindow::about_text() const
 {
     QString version = appctx_ ? appctx_->build_settings().value("version", "0.6") : QString("0.6");
-    return QString("Kelo-ZQ ") + version + "<br><br>" + runtime_line() + "<br>" + "Qt " + QT_VERSION_STR +
-           "<br><br>可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br><br>旋钮-滚轮-摇杆-全键等都可以自定义的键盘<br><br>" +
-           shop_link("font-size:25px;text-decoration: none;color: #fe0000;", "→还没键盘？点我！定制&amp;选购吧") +
+    return QString("Kelo-ZQ ") + version + "<br><br>" + runtime_line() + "<br>" + "Qt " +
+           QT_VERSION_STR +
+           "<br><br>可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br><br>旋钮-滚轮-摇杆-"
+           "全键等都可以自定义的键盘<br><br>" +
+           shop_link("font-size:25px;text-decoration: none;color: #fe0000;",
+                     "→还没键盘？点我！定制&amp;选购吧") +
            "<br><br>" +
-           QString("<a href=\"%1\" style=\"font-size:20px;text-decoration: none;color: #1380f5;\">Kelo的Web英文版</a>")
+           QString(
+               "<a href=\"%1\" style=\"font-size:20px;text-decoration: none;color: "
+               "#1380f5;\">Kelo的Web英文版</a>")
                .arg(WEB_VERSION_URL);
 }
 
@@ -502,7 +526,8 @@ void MainWindow::on_device_selected()
     if (!unsupported_device_) {
         if (KeloKeyboard* kb = current_keyboard()) {
             const auto& id = kb->keyboard->keyboard_id;
-            if (id && std::find(EXAMPLE_KEYBOARDS.begin(), EXAMPLE_KEYBOARDS.end(), *id) != EXAMPLE_KEYBOARDS.end())
+            if (id && std::find(EXAMPLE_KEYBOARDS.begin(), EXAMPLE_KEYBOARDS.end(), *id) !=
+                          EXAMPLE_KEYBOARDS.end())
                 Dialogs::warning(this, "", connected_text());
         }
     }

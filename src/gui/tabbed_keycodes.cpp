@@ -86,7 +86,8 @@ DisplayKeyboard::DisplayKeyboard(const nlohmann::json& kle, QWidget* parent) : Q
         btn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         const int code = entry->code();
         connect(btn, &QPushButton::clicked, this, [this, code] { emit keycode_changed(code); });
-        grid->addWidget(btn, quarter(key.y), quarter(key.x), quarter(key.height), quarter(key.width));
+        grid->addWidget(btn, quarter(key.y), quarter(key.x), quarter(key.height),
+                        quarter(key.width));
         buttons_.append(btn);
     }
     // Cells that no key covers would collapse, and with them the gaps between blocks.
@@ -252,8 +253,7 @@ void Tab::resizeEvent(QResizeEvent* event)
 
 SimpleTab::SimpleTab(const QString& title, const KeycodeGroup& group, QWidget* parent)
     : Tab(title, {new AlternativeDisplay(QString(), {&group}, {})}, parent)
-{
-}
+{}
 
 FilteredTabbedKeycodes::FilteredTabbedKeycodes(QWidget* parent, KeycodeFilter keycode_filter)
     : QTabWidget(parent), keycode_filter_(keycode_filter)
@@ -265,26 +265,26 @@ FilteredTabbedKeycodes::FilteredTabbedKeycodes(QWidget* parent, KeycodeFilter ke
     };
 
     tabs_ = {
-        new Tab(QStringLiteral("基础键"),
-                {alt("ansi_100", {&KEYCODES_SPECIAL, &KEYCODES_SHIFTED}, anykey),
-                 alt("ansi_80", {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_SHIFTED},
-                     anykey),
-                 alt("ansi_70",
-                     {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_BASIC_NAV,
-                      &KEYCODES_SHIFTED},
-                     anykey),
-                 alt("", {&KEYCODES_SPECIAL, &KEYCODES_BASIC, &KEYCODES_SHIFTED}, anykey)}),
-        new Tab(QStringLiteral("ISO/JIS"),
-                {alt("iso_100", {&KEYCODES_SPECIAL, &KEYCODES_SHIFTED, &KEYCODES_ISO_KR}, anykey),
-                 alt("iso_80",
-                     {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_SHIFTED,
-                      &KEYCODES_ISO_KR},
-                     anykey),
-                 alt("iso_70",
-                     {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_BASIC_NAV,
-                      &KEYCODES_SHIFTED, &KEYCODES_ISO_KR},
-                     anykey),
-                 alt("", {&KEYCODES_ISO}, anykey)}),
+        new Tab(
+            QStringLiteral("基础键"),
+            {alt("ansi_100", {&KEYCODES_SPECIAL, &KEYCODES_SHIFTED}, anykey),
+             alt("ansi_80", {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_SHIFTED}, anykey),
+             alt("ansi_70",
+                 {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_BASIC_NAV,
+                  &KEYCODES_SHIFTED},
+                 anykey),
+             alt("", {&KEYCODES_SPECIAL, &KEYCODES_BASIC, &KEYCODES_SHIFTED}, anykey)}),
+        new Tab(
+            QStringLiteral("ISO/JIS"),
+            {alt("iso_100", {&KEYCODES_SPECIAL, &KEYCODES_SHIFTED, &KEYCODES_ISO_KR}, anykey),
+             alt("iso_80",
+                 {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_SHIFTED, &KEYCODES_ISO_KR},
+                 anykey),
+             alt("iso_70",
+                 {&KEYCODES_SPECIAL, &KEYCODES_BASIC_NUMPAD, &KEYCODES_BASIC_NAV, &KEYCODES_SHIFTED,
+                  &KEYCODES_ISO_KR},
+                 anykey),
+             alt("", {&KEYCODES_ISO}, anykey)}),
         new SimpleTab(QStringLiteral("切层键"), KEYCODES_LAYERS),
         new Tab(QStringLiteral("QMK功能"),
                 {alt("mods", {&KEYCODES_BOOT, &KEYCODES_QUANTUM}),

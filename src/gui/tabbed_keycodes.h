@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QPair>
 #include <QList>
 #include <QMetaObject>
+#include <QPair>
 #include <QScrollArea>
 #include <QString>
 #include <QTabWidget>

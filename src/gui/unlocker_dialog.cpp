@@ -39,9 +39,10 @@ UnlockerDialog::UnlockerDialog(LayoutEditor* layout_editor, Keyboard* keyboard, 
                       .arg(QApplication::palette().color(QPalette::Button).lighter(130).name()));
 
     auto* layout = new QVBoxLayout();
-    for (const char* text : {"为了继续操作，键盘必须设置为解锁模式.您应该只在您信任的计算机上执行此操作.",
-                             "要退出此模式，您需要重新插入键盘,或从菜单中选择安全->锁定.",
-                             "按住以下按键，直到进度100%时解锁:"}) {
+    for (const char* text :
+         {"为了继续操作，键盘必须设置为解锁模式.您应该只在您信任的计算机上执行此操作.",
+          "要退出此模式，您需要重新插入键盘,或从菜单中选择安全->锁定.",
+          "按住以下按键，直到进度100%时解锁:"}) {
         layout->addWidget(new QLabel(tr_unlocker(text)));
     }
 

@@ -194,7 +194,8 @@ void TestAutorefresh::via_stack_keyboard_listed_and_opened_with_stack_definition
     bus->add_keyboard(marked);
 
     Autorefresh ar(nullptr, false);
-    nlohmann::json stack = nlohmann::json::parse(stack_for(0x1234, 0x5678, "From stack").toStdString());
+    nlohmann::json stack =
+        nlohmann::json::parse(stack_for(0x1234, 0x5678, "From stack").toStdString());
     stack["definitions"][std::to_string(0x1234u * 65536u + 1u)] = small_definition();
     ar.load_via_stack(QByteArray::fromStdString(stack.dump()));
     ar.update();
@@ -206,7 +207,8 @@ void TestAutorefresh::via_stack_keyboard_listed_and_opened_with_stack_definition
     auto* kb = dynamic_cast<KeloKeyboard*>(ar.current_device.get());
     QVERIFY(kb && kb->keyboard);
     QVERIFY(kb->keyboard->sideload);
-    QCOMPARE(QString::fromStdString(kb->keyboard->definition.value("name", "")), QString("From stack"));
+    QCOMPARE(QString::fromStdString(kb->keyboard->definition.value("name", "")),
+             QString("From stack"));
 
     // Without the stack the plain keyboard is not listed at all.
     Autorefresh bare(nullptr, false);

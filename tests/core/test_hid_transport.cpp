@@ -107,7 +107,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("msg");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("layer count") << bytes({0x11}) << (bytes({0x00, 0x11}) + QByteArray(31, '\0'));
+        QTest::newRow("layer count")
+            << bytes({0x11}) << (bytes({0x00, 0x11}) + QByteArray(31, '\0'));
         QByteArray full(32, '\x7f');
         QTest::newRow("exactly 32 bytes") << full << (bytes({0x00}) + full);
         QTest::newRow("empty") << QByteArray() << QByteArray(33, '\0');
@@ -201,15 +202,17 @@ private slots:
             << QList<HidDeviceInfo>{record("a0", 1, 2, kelo, 0x01, 0x06), record("a1", 1, 2, kelo)}
             << QStringList{"Maker Board"};
         QTest::newRow("bootloader on any usage page, once per interface")
-            << QList<HidDeviceInfo>{record("b0", 0x1209, 0xab, kabu, 0xFF00, 1), record("b1", 0x1209, 0xab, kabu)}
+            << QList<HidDeviceInfo>{record("b0", 0x1209, 0xab, kabu, 0xFF00, 1),
+                                    record("b1", 0x1209, 0xab, kabu)}
             << QStringList{"Kelo Bootloader [1209:00AB]", "Kelo Bootloader [1209:00AB]"};
-        QTest::newRow("VIA stack match")
-            << QList<HidDeviceInfo>{record("c0", 0x1234, 0x5678, "")}
-            << QStringList{"Maker Board [VIA]"};
+        QTest::newRow("VIA stack match") << QList<HidDeviceInfo>{record("c0", 0x1234, 0x5678, "")}
+                                         << QStringList{"Maker Board [VIA]"};
         QTest::newRow("kelo magic wins over the VIA stack")
-            << QList<HidDeviceInfo>{record("c0", 0x1234, 0x5678, kelo)} << QStringList{"Maker Board"};
+            << QList<HidDeviceInfo>{record("c0", 0x1234, 0x5678, kelo)}
+            << QStringList{"Maker Board"};
         QTest::newRow("VIA stack, wrong usage page")
-            << QList<HidDeviceInfo>{record("c0", 0x1234, 0x5678, "", 0xFF60, 0x62)} << QStringList{};
+            << QList<HidDeviceInfo>{record("c0", 0x1234, 0x5678, "", 0xFF60, 0x62)}
+            << QStringList{};
         QTest::newRow("unknown device skipped")
             << QList<HidDeviceInfo>{record("d0", 0x1111, 0x2222, "abc")} << QStringList{};
         QTest::newRow("raw-HID interface that cannot be opened")
@@ -231,7 +234,8 @@ private slots:
     void empty_stack_disables_via_rule()
     {
         backend.devices = {record("c0", 0x1234, 0x5678, "")};
-        QVERIFY(find_kelo_devices(nlohmann::json{{"definitions", nlohmann::json::object()}}).isEmpty());
+        QVERIFY(
+            find_kelo_devices(nlohmann::json{{"definitions", nlohmann::json::object()}}).isEmpty());
     }
 
     void discovery_logs()
@@ -245,7 +249,8 @@ private slots:
         QString text = QString::fromUtf8(f.readAll());
         Logger::instance().close_file();
         QVERIFY2(text.contains(" - INFO - kelo_device:"), qPrintable(text));
-        QVERIFY(text.contains("Matching VID=00AB, PID=00CD, serial=kelo:f64c2b3c, path=p0 - kelo serial magic\n"));
+        QVERIFY(text.contains(
+            "Matching VID=00AB, PID=00CD, serial=kelo:f64c2b3c, path=p0 - kelo serial magic\n"));
         QVERIFY(text.contains(" - WARNING - kelo_device:"));
         QVERIFY(text.contains("is_rawhid: p0 does not match - usage_page=000C usage=01\n"));
     }
@@ -273,7 +278,8 @@ private slots:
         backend.script.replies = {bytes({0xFE, 0, 5, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9})};
         KeloKeyboard kb(backend.devices[0]);
         QCOMPARE(kb.get_uid(), bytes({1, 2, 3, 4, 5, 6, 7, 8}));
-        QCOMPARE(backend.script.writes, QList<QByteArray>{bytes({0, 0xFE, 0}) + QByteArray(30, '\0')});
+        QCOMPARE(backend.script.writes,
+                 QList<QByteArray>{bytes({0, 0xFE, 0}) + QByteArray(30, '\0')});
         QVERIFY(!kb.is_open());
         backend.script.replies.clear();
         QCOMPARE(kb.get_uid(), QByteArray());
@@ -285,7 +291,8 @@ private slots:
         backend.script.replies = {QByteArray(8, '\xff')};
         KeloBootloader bl(d);
         QCOMPARE(bl.get_uid(), QByteArray(8, '\xff'));
-        QCOMPARE(backend.script.writes, QList<QByteArray>{bytes({0, 'V', 'C', 1}) + QByteArray(61, '\0')});
+        QCOMPARE(backend.script.writes,
+                 QList<QByteArray>{bytes({0, 'V', 'C', 1}) + QByteArray(61, '\0')});
     }
 
     void open_failure()

@@ -20,7 +20,8 @@ private slots:
     void record_format()
     {
         QDateTime when(QDate(2024, 5, 1), QTime(13, 45, 7, 123));
-        QCOMPARE(Logger::format_record(when, LogLevel::Warning, "/src/core/device/kelo_device.cpp", 42, "hello"),
+        QCOMPARE(Logger::format_record(when, LogLevel::Warning, "/src/core/device/kelo_device.cpp",
+                                       42, "hello"),
                  QString("2024-05-01 13:45:07,123 - WARNING - kelo_device:42 - hello\n"));
     }
 
@@ -44,9 +45,10 @@ private slots:
         Logger& log = Logger::instance();
         log.open_file(dir.path());
         const QString msg = "x";
-        int record_len = Logger::format_record(QDateTime::currentDateTime(), LogLevel::Info, __FILE__, 1, msg)
-                             .toUtf8()
-                             .size();
+        int record_len =
+            Logger::format_record(QDateTime::currentDateTime(), LogLevel::Info, __FILE__, 1, msg)
+                .toUtf8()
+                .size();
         // Fill so that size + record == MAX_BYTES - 1: no rotation.
         log.close_file();
         {
@@ -83,7 +85,8 @@ private slots:
         for (int i = 0; i <= 6; ++i)
             log.log(LogLevel::Info, __FILE__, 1, QString("generation %1 ").arg(i) + big);
         for (int n = 1; n <= 5; ++n) {
-            QVERIFY2(read(path + QString(".%1").arg(n)).contains(QString("generation %1 ").arg(6 - n).toUtf8()),
+            QVERIFY2(read(path + QString(".%1").arg(n))
+                         .contains(QString("generation %1 ").arg(6 - n).toUtf8()),
                      qPrintable(QString("suffix %1").arg(n)));
         }
         QVERIFY(!QFile::exists(path + ".6"));
@@ -102,7 +105,8 @@ private slots:
         QFile blocker(dir.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QVERIFY_EXCEPTION_THROWN(Logger::instance().open_file(dir.filePath("file/sub")), RuntimeError);
+        QVERIFY_EXCEPTION_THROWN(Logger::instance().open_file(dir.filePath("file/sub")),
+                                 RuntimeError);
     }
 };
 

@@ -50,7 +50,7 @@ void load(GroupsFixture& f)
     f.groups.reload_key_override();
 }
 
-} // namespace
+}  // namespace
 
 class TestDynamicProtocol : public QObject {
     Q_OBJECT
@@ -118,11 +118,13 @@ void TestDynamicProtocol::nonzero_status_fails_the_read()
     load(f);
     const QList<TapDanceEntry> before = f.groups.tap_dance_entries;
     f.keyboard->fail_status(1);
-    QCOMPARE(error_of([&] { f.groups.reload_combo(); }), QString("failed retrieving dynamic=3 entry 0 from the device"));
+    QCOMPARE(error_of([&] { f.groups.reload_combo(); }),
+             QString("failed retrieving dynamic=3 entry 0 from the device"));
     QCOMPARE(f.groups.combo_entries.size(), 2);
     f.keyboard->fail_status(1);
     f.take_requests();
-    QCOMPARE(error_of([&] { f.groups.reload_tap_dance(); }), QString("failed retrieving dynamic=1 entry 0 from the device"));
+    QCOMPARE(error_of([&] { f.groups.reload_tap_dance(); }),
+             QString("failed retrieving dynamic=1 entry 0 from the device"));
     // The read stops at the failing entry and the table keeps what it held.
     QCOMPARE(f.take_requests().size(), 1);
     QCOMPARE(f.groups.tap_dance_entries, before);
@@ -136,12 +138,24 @@ void TestDynamicProtocol::set_requests_and_unlock_conditions_data()
     QTest::addColumn<int>("unlocks");
 
     const int R = RESET_KEYCODE;
-    QTest::newRow("tap dance") << 0 << QVector<int>{4, 5, 6, 7, 300} << "fe0d020104000500060007002c01" << 0;
-    QTest::newRow("tap dance reset twice") << 0 << QVector<int>{R, 4, R, 0, 0x5C00} << "fe0d0201005c0400005c0000005c" << 2;
-    QTest::newRow("combo reset input") << 1 << QVector<int>{R, 4, 0, 0, 5} << "fe0d0401005c04000000000005" "00" << 0;
-    QTest::newRow("combo reset output") << 1 << QVector<int>{4, 5, 0, 0, R} << "fe0d04010400050000000000005c" << 1;
-    QTest::newRow("override reset trigger") << 2 << QVector<int>{R, 4, 1, 1, 2, 3, 0xC1} << "fe0d0601005c04000100010203" "81" << 0;
-    QTest::newRow("override reset replacement") << 2 << QVector<int>{4, R, 3, 0, 0, 0, 0x80} << "fe0d06010400005c0300000000" "80" << 1;
+    QTest::newRow("tap dance") << 0 << QVector<int>{4, 5, 6, 7, 300}
+                               << "fe0d020104000500060007002c01" << 0;
+    QTest::newRow("tap dance reset twice")
+        << 0 << QVector<int>{R, 4, R, 0, 0x5C00} << "fe0d0201005c0400005c0000005c" << 2;
+    QTest::newRow("combo reset input") << 1 << QVector<int>{R, 4, 0, 0, 5}
+                                       << "fe0d0401005c04000000000005"
+                                          "00"
+                                       << 0;
+    QTest::newRow("combo reset output")
+        << 1 << QVector<int>{4, 5, 0, 0, R} << "fe0d04010400050000000000005c" << 1;
+    QTest::newRow("override reset trigger") << 2 << QVector<int>{R, 4, 1, 1, 2, 3, 0xC1}
+                                            << "fe0d0601005c04000100010203"
+                                               "81"
+                                            << 0;
+    QTest::newRow("override reset replacement") << 2 << QVector<int>{4, R, 3, 0, 0, 0, 0x80}
+                                                << "fe0d06010400005c0300000000"
+                                                   "80"
+                                                << 1;
 }
 
 void TestDynamicProtocol::set_requests_and_unlock_conditions()
@@ -190,8 +204,10 @@ void TestDynamicProtocol::unchanged_entry_sends_nothing()
     // Out-of-range indexes and values are refused before anything is stored.
     QVERIFY(!error_of([&] { f.groups.tap_dance_set(2, TapDanceEntry{}); }).isEmpty());
     QVERIFY(!error_of([&] { f.groups.combo_set(0, ComboEntry{0x10000, 0, 0, 0, 0}); }).isEmpty());
-    QVERIFY(!error_of([&] { f.groups.key_override_set(0, KeyOverrideEntry(4, 4, 0, 256, 0, 0, KeyOverrideOptions())); })
-                 .isEmpty());
+    QVERIFY(!error_of([&] {
+                 f.groups.key_override_set(
+                     0, KeyOverrideEntry(4, 4, 0, 256, 0, 0, KeyOverrideOptions()));
+             }).isEmpty());
     QCOMPARE(f.groups.combo_get(0), (ComboEntry{4, 5, 0, 0, 6}));
     QVERIFY(f.take_requests().isEmpty());
 }
@@ -203,7 +219,8 @@ void TestDynamicProtocol::key_override_write_makes_one_attempt()
     f.take_requests();
     const KeyOverrideEntry e(7, 8, 1, 0, 0, 0, KeyOverrideOptions(0x80));
     f.keyboard->lose_replies(1);
-    QCOMPARE(error_of([&] { f.groups.key_override_set(1, e); }), QString("failed to communicate with the device"));
+    QCOMPARE(error_of([&] { f.groups.key_override_set(1, e); }),
+             QString("failed to communicate with the device"));
     // The keyboard object already holds the new entry.
     QCOMPARE(f.groups.key_override_get(1), e);
     QCOMPARE(f.take_requests().size(), 1);
@@ -217,17 +234,17 @@ void TestDynamicProtocol::override_options()
 {
     KeyOverrideOptions o(0x81);
     QVERIFY(o.activation_trigger_down && o.enabled);
-    QVERIFY(!o.activation_required_mod_down && !o.activation_negative_mod_up && !o.one_mod
-            && !o.no_reregister_trigger && !o.no_unregister_on_other_key_down);
+    QVERIFY(!o.activation_required_mod_down && !o.activation_negative_mod_up && !o.one_mod &&
+            !o.no_reregister_trigger && !o.no_unregister_on_other_key_down);
     QCOMPARE(o.serialize(), 0x81);
     QCOMPARE(KeyOverrideOptions(0xFF).serialize(), 0xBF);
     QCOMPARE(KeyOverrideOptions().serialize(), 0);
     QCOMPARE(KeyOverrideEntry().serialize(), QByteArray(10, '\0'));
     // Entries compare by their encoding: bit 6 makes no difference.
-    QVERIFY(KeyOverrideEntry(1, 2, 3, 4, 5, 6, KeyOverrideOptions(0x41))
-            == KeyOverrideEntry(1, 2, 3, 4, 5, 6, KeyOverrideOptions(0x01)));
-    QVERIFY(KeyOverrideEntry(1, 2, 3, 4, 5, 6, KeyOverrideOptions(0x01))
-            != KeyOverrideEntry(1, 2, 3, 4, 5, 7, KeyOverrideOptions(0x01)));
+    QVERIFY(KeyOverrideEntry(1, 2, 3, 4, 5, 6, KeyOverrideOptions(0x41)) ==
+            KeyOverrideEntry(1, 2, 3, 4, 5, 6, KeyOverrideOptions(0x01)));
+    QVERIFY(KeyOverrideEntry(1, 2, 3, 4, 5, 6, KeyOverrideOptions(0x01)) !=
+            KeyOverrideEntry(1, 2, 3, 4, 5, 7, KeyOverrideOptions(0x01)));
 }
 
 void TestDynamicProtocol::save_and_restore()
@@ -237,10 +254,15 @@ void TestDynamicProtocol::save_and_restore()
     const json td = f.groups.save_tap_dance();
     const json combo = f.groups.save_combo();
     const json ko = f.groups.save_key_override();
-    QCOMPARE(td.dump(), std::string(R"j([["KC_A","LCTL(KC_A)","KC_NO","KC_NO",200],["KC_NO","KC_NO","KC_NO","KC_NO",0]])j"));
+    QCOMPARE(
+        td.dump(),
+        std::string(
+            R"j([["KC_A","LCTL(KC_A)","KC_NO","KC_NO",200],["KC_NO","KC_NO","KC_NO","KC_NO",0]])j"));
     QCOMPARE(combo[0].dump(), std::string(R"(["KC_A","KC_B","KC_NO","KC_NO","KC_C"])"));
-    QCOMPARE(ko[0].dump(), std::string(R"({"layers":65535,"negative_mod_mask":0,"options":129,"replacement":"KC_B",)"
-                                       R"("suppressed_mods":0,"trigger":"KC_A","trigger_mods":2})"));
+    QCOMPARE(
+        ko[0].dump(),
+        std::string(R"({"layers":65535,"negative_mod_mask":0,"options":129,"replacement":"KC_B",)"
+                    R"("suppressed_mods":0,"trigger":"KC_A","trigger_mods":2})"));
     f.take_requests();
     f.groups.restore_tap_dance(td);
     f.groups.restore_combo(combo);
@@ -248,12 +270,14 @@ void TestDynamicProtocol::save_and_restore()
     QVERIFY(f.take_requests().isEmpty());
 
     // More elements than entries: only the first ones; fewer: the rest stay.
-    f.groups.restore_tap_dance(json::parse(R"j([[4,"KC_B","LCTL(KC_C)","nonsense",150],[0,0,0,0,0],[1,1,1,1,1]])j"));
+    f.groups.restore_tap_dance(
+        json::parse(R"j([[4,"KC_B","LCTL(KC_C)","nonsense",150],[0,0,0,0,0],[1,1,1,1,1]])j"));
     QCOMPARE(f.groups.tap_dance_get(0), (TapDanceEntry{4, 5, 0x106, 0, 150}));
     f.groups.restore_combo(json::parse(R"([["KC_D","KC_E",0,0,"KC_F"]])"));
     QCOMPARE(f.take_requests().size(), 2);
     QCOMPARE(f.keyboard->tap_dance(0), entry("04000500060100009600"));
-    QCOMPARE(f.keyboard->combo(0), entry("0700080000000000" "0900"));
+    QCOMPARE(f.keyboard->combo(0), entry("0700080000000000"
+                                         "0900"));
 }
 
 void TestDynamicProtocol::restore_bad_input()
@@ -268,11 +292,16 @@ void TestDynamicProtocol::restore_bad_input()
         R"([5])",
     };
     for (const char* bad : bad_overrides)
-        QVERIFY2(!error_of([&] { f.groups.restore_key_override(json::parse(bad)); }).isEmpty(), bad);
-    QVERIFY(error_of([&] { f.groups.restore_key_override(json::parse(bad_overrides[0])); }).contains("lacks \"options\""));
-    for (const char* bad : {R"([[1,2,3,4]])", R"([[1,2,3,4,70000]])", R"([[1,2,3,-4,5]])", R"([[1,2,3,4,"x"]])", R"({"a":1})"})
+        QVERIFY2(!error_of([&] { f.groups.restore_key_override(json::parse(bad)); }).isEmpty(),
+                 bad);
+    QVERIFY(error_of([&] {
+                f.groups.restore_key_override(json::parse(bad_overrides[0]));
+            }).contains("lacks \"options\""));
+    for (const char* bad : {R"([[1,2,3,4]])", R"([[1,2,3,4,70000]])", R"([[1,2,3,-4,5]])",
+                            R"([[1,2,3,4,"x"]])", R"({"a":1})"})
         QVERIFY2(!error_of([&] { f.groups.restore_tap_dance(json::parse(bad)); }).isEmpty(), bad);
-    QVERIFY(!error_of([&] { f.groups.restore_combo(json::parse(R"([[1,2,3,4,[5]]])")); }).isEmpty());
+    QVERIFY(
+        !error_of([&] { f.groups.restore_combo(json::parse(R"([[1,2,3,4,[5]]])")); }).isEmpty());
     // Every element is checked before the first write: nothing was sent.
     QVERIFY(f.take_requests().isEmpty());
     QCOMPARE(f.groups.key_override_get(0).trigger, 4);

@@ -20,15 +20,14 @@ private slots:
 
 void TestDemoWithKeyboard::initTestCase()
 {
-    QmkSettings::initialize(
-        QDir::cleanPath(qEnvironmentVariable("KELO_TEST_DATA") + "/../../resources/qmk_settings.json"));
+    QmkSettings::initialize(QDir::cleanPath(qEnvironmentVariable("KELO_TEST_DATA") +
+                                            "/../../resources/qmk_settings.json"));
     // Nobody holds keys here: the emulated board's own countdown does the unlock.
     Unlocker::set_implementation([](BaseProtocol& kb) {
         if (kb.get_unlock_status() == 1)
             return;
         kb.unlock_start();
-        for (int i = 0; i < 1000 && kb.unlock_poll().at(0) != char(1); ++i) {
-        }
+        for (int i = 0; i < 1000 && kb.unlock_poll().at(0) != char(1); ++i) {}
     });
 }
 

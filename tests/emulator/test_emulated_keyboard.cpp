@@ -89,11 +89,13 @@ void TestEmulatedKeyboard::identity_and_definition_download()
     EmulatorFixture f(c);
 
     QCOMPARE(f.send({0x01}), EmulatorFixture::padded({0x01, 0x00, 0x09}));
-    QCOMPARE(f.send({0xFE, 0x00}), hex("04000000" "0807060504030201") + QByteArray(20, '\0'));
+    QCOMPARE(f.send({0xFE, 0x00}), hex("04000000"
+                                       "0807060504030201") +
+                                       QByteArray(20, '\0'));
 
     QByteArray size_reply = f.send({0xFE, 0x01});
-    quint32 size = quint8(size_reply[0]) | quint8(size_reply[1]) << 8 | quint8(size_reply[2]) << 16 |
-                   quint32(quint8(size_reply[3])) << 24;
+    quint32 size = quint8(size_reply[0]) | quint8(size_reply[1]) << 8 |
+                   quint8(size_reply[2]) << 16 | quint32(quint8(size_reply[3])) << 24;
     QCOMPARE(int(size), f.keyboard->definition_blob().size());
     QByteArray packed;
     for (quint32 block = 0; block * 32 < size; ++block)
@@ -121,7 +123,8 @@ void TestEmulatedKeyboard::keymap_buffer_and_writes()
     QCOMPARE(buffer.mid(0, 2), hex("0029"));
     QCOMPARE(buffer.mid(118, 2), hex("5101"));
 
-    QCOMPARE(f.send({0x05, 1, 1, 3, 0x12, 0x34}), EmulatorFixture::padded({0x05, 1, 1, 3, 0x12, 0x34}));
+    QCOMPARE(f.send({0x05, 1, 1, 3, 0x12, 0x34}),
+             EmulatorFixture::padded({0x05, 1, 1, 3, 0x12, 0x34}));
     QCOMPARE(f.keyboard->keycode(1, 1, 3), quint16(0x1234));
     QCOMPARE(f.send({0x04, 1, 1, 3}).mid(4, 2), hex("1234"));
     // Outside the matrix: ignored, and the buffer reads zeros past its end.
@@ -145,7 +148,8 @@ void TestEmulatedKeyboard::encoders()
     EmulatorFixture f;
     QCOMPARE(f.keyboard->encoder_count(), 2);
     QCOMPARE(f.send({0xFE, 0x03, 1, 1}), EmulatorFixture::padded({0x00, 0xA9, 0x00, 0x00}));
-    QCOMPARE(f.send({0xFE, 0x04, 2, 0, 1, 0x51, 0x02}), EmulatorFixture::padded({0xFE, 0x04, 2, 0, 1, 0x51, 0x02}));
+    QCOMPARE(f.send({0xFE, 0x04, 2, 0, 1, 0x51, 0x02}),
+             EmulatorFixture::padded({0xFE, 0x04, 2, 0, 1, 0x51, 0x02}));
     QCOMPARE(f.keyboard->encoder_keycode(2, 0, 1), quint16(0x5102));
     QCOMPARE(f.send({0xFE, 0x03, 2, 0}), EmulatorFixture::padded({0x00, 0x00, 0x51, 0x02}));
     // No such encoder, direction or layer.
@@ -171,7 +175,8 @@ void TestEmulatedKeyboard::macro_buffer_needs_unlock()
     EmulatorFixture f;
     QCOMPARE(f.send({0x0C}), EmulatorFixture::padded({0x0C, 4}));
     QCOMPARE(f.send({0x0D}), EmulatorFixture::padded({0x0D, 0x00, 40}));
-    QCOMPARE(f.send({0x0E, 0, 0, 6}), EmulatorFixture::padded({0x0E, 0, 0, 6, 'a', 'b', 0, 'c', 0, 0}));
+    QCOMPARE(f.send({0x0E, 0, 0, 6}),
+             EmulatorFixture::padded({0x0E, 0, 0, 6, 'a', 'b', 0, 'c', 0, 0}));
     // The last piece stops at the buffer's end.
     QCOMPARE(f.send({0x0E, 0, 38, 4}), EmulatorFixture::padded({0x0E, 0, 38, 4}));
 
@@ -195,17 +200,30 @@ void TestEmulatedKeyboard::dynamic_entries()
 {
     EmulatorFixture f;
     QCOMPARE(f.send({0xFE, 0x0D, 0x00}).left(3), hex("020101"));
-    QCOMPARE(f.send({0xFE, 0x0D, 0x01, 0}).left(11), hex("00" "2900" "3500" "3900" "0000" "c800"));
+    QCOMPARE(f.send({0xFE, 0x0D, 0x01, 0}).left(11), hex("00"
+                                                         "2900"
+                                                         "3500"
+                                                         "3900"
+                                                         "0000"
+                                                         "c800"));
     QCOMPARE(f.send({0xFE, 0x0D, 0x01, 1}).left(11), QByteArray(11, '\0'));
 
-    QByteArray combo = EmulatorFixture::msg({0xFE, 0x0D, 0x04, 0, 0x0D, 0, 0x0E, 0, 0, 0, 0, 0, 0x29, 0});
+    QByteArray combo =
+        EmulatorFixture::msg({0xFE, 0x0D, 0x04, 0, 0x0D, 0, 0x0E, 0, 0, 0, 0, 0, 0x29, 0});
     QCOMPARE(f.send(combo)[0], '\0');
     QCOMPARE(f.keyboard->combo(0), (EntryBytes{0x0D, 0, 0x0E, 0, 0, 0, 0, 0, 0x29, 0}));
     QCOMPARE(f.send({0xFE, 0x0D, 0x03, 0}).mid(1, 10), combo.mid(4, 10));
 
     // Key override: trigger, replacement, layers, three masks, options.
     f.send({0xFE, 0x0D, 0x06, 0, 0x2A, 0, 0x4C, 0, 0xFF, 0xFF, 0x02, 0x00, 0x02, 0x81});
-    QCOMPARE(f.send({0xFE, 0x0D, 0x05, 0}).left(11), hex("00" "2a00" "4c00" "ffff" "02" "00" "02" "81"));
+    QCOMPARE(f.send({0xFE, 0x0D, 0x05, 0}).left(11), hex("00"
+                                                         "2a00"
+                                                         "4c00"
+                                                         "ffff"
+                                                         "02"
+                                                         "00"
+                                                         "02"
+                                                         "81"));
 
     // Index out of range, an unknown operation, the bootloader keycode while locked.
     QCOMPARE(quint8(f.send({0xFE, 0x0D, 0x01, 2})[0]), quint8(0xFF));
@@ -239,10 +257,20 @@ void TestEmulatedKeyboard::qmk_settings_pages_and_values()
 
     // 23 ids: 16 on the first page, 7 and the terminator on the second.
     QByteArray first = f.send({0xFE, 0x09, 0, 0});
-    QCOMPARE(first.left(8), hex("0200" "0700" "0800" "0a00"));
+    QCOMPARE(first.left(8), hex("0200"
+                                "0700"
+                                "0800"
+                                "0a00"));
     QCOMPARE(first.right(2), hex("1600"));
     QByteArray second = f.send({0xFE, 0x09, 0x16, 0});
-    QCOMPARE(second.left(16), hex("1700" "1800" "1900" "1a00" "1b00" "1c00" "1d00" "ffff"));
+    QCOMPARE(second.left(16), hex("1700"
+                                  "1800"
+                                  "1900"
+                                  "1a00"
+                                  "1b00"
+                                  "1c00"
+                                  "1d00"
+                                  "ffff"));
     QCOMPARE(second.right(2), hex("ffff"));
 
     QCOMPARE(f.send({0xFE, 0x0A, 7, 0}).left(3), hex("00c800"));
@@ -278,10 +306,17 @@ void TestEmulatedKeyboard::kelorgb_lighting()
 
     // Pages of fifteen ids above the one given; the second ends with the terminator.
     QByteArray page = f.send({0x08, 0x42, 0, 0});
-    QCOMPARE(page.left(6), hex("0842" "0100" "0200"));
+    QCOMPARE(page.left(6), hex("0842"
+                               "0100"
+                               "0200"));
     QCOMPARE(page.right(2), hex("0f00"));
     page = f.send({0x08, 0x42, 15, 0});
-    QCOMPARE(page.mid(2, 12), hex("1000" "1100" "1200" "1300" "1400" "ffff"));
+    QCOMPARE(page.mid(2, 12), hex("1000"
+                                  "1100"
+                                  "1200"
+                                  "1300"
+                                  "1400"
+                                  "ffff"));
     QCOMPARE(page.right(2), hex("ffff"));
     // A faulty list: the last ids, then zeros instead of the terminator.
     f.keyboard->omit_list_terminator(true);
@@ -291,7 +326,8 @@ void TestEmulatedKeyboard::kelorgb_lighting()
     // Mode, speed, colour; brightness held to the maximum; controller switches.
     f.send({0x07, 0x41, 0x02, 0x00, 90, 10, 20, 250});
     f.send({0x07, 0x43, 0, 1, 1, 1});
-    QCOMPARE(f.send({0x08, 0x41}), EmulatorFixture::padded({0x08, 0x41, 0x02, 0x00, 90, 10, 20, 150, 0, 1, 1, 1}));
+    QCOMPARE(f.send({0x08, 0x41}),
+             EmulatorFixture::padded({0x08, 0x41, 0x02, 0x00, 90, 10, 20, 150, 0, 1, 1, 1}));
     // An effect the firmware lacks is ignored, the rest applies.
     f.send({0x07, 0x41, 0x30, 0x00, 91, 11, 21, 31});
     EmulatedLighting l = f.keyboard->lighting();
@@ -316,15 +352,31 @@ void TestEmulatedKeyboard::underglow_indicators_and_save()
     EmulatorFixture f(c);
 
     QCOMPARE(f.send({0x08, 0x45})[4], char(100));
-    QCOMPARE(f.send({0x08, 0x47, 0, 0}).mid(2, 6), hex("0400" "0500" "ffff"));
+    QCOMPARE(f.send({0x08, 0x47, 0, 0}).mid(2, 6), hex("0400"
+                                                       "0500"
+                                                       "ffff"));
     f.send({0x07, 0x44, 0x05, 0x00, 33, 1, 2, 200});
-    QCOMPARE(f.send({0x08, 0x46}).left(8), hex("0846" "0500" "21" "0102" "64"));
+    QCOMPARE(f.send({0x08, 0x46}).left(8), hex("0846"
+                                               "0500"
+                                               "21"
+                                               "0102"
+                                               "64"));
 
     // Indicator modes (17 bytes) and LEDs (15 bytes), read back in their own layouts.
     f.send({0x07, 0x45, 1, 0, 2, 0, 3, 0, 10, 11, 12, 20, 21, 22, 30, 31, 32});
-    QCOMPARE(f.send({0x08, 0x49}).left(17), hex("0849" "010002000300" "0a0b0c" "141516" "1e1f20"));
+    QCOMPARE(f.send({0x08, 0x49}).left(17), hex("0849"
+                                                "010002000300"
+                                                "0a0b0c"
+                                                "141516"
+                                                "1e1f20"));
     f.send({0x07, 0x46, 1, 0, 0, 4, 5, 6, 0, 1, 0, 0, 0, 1, 1, 1, 0});
-    QCOMPARE(f.send({0x08, 0x48}).left(18), hex("0848" "010000" "040506" "07" "000100" "000001" "010100"));
+    QCOMPARE(f.send({0x08, 0x48}).left(18), hex("0848"
+                                                "010000"
+                                                "040506"
+                                                "07"
+                                                "000100"
+                                                "000001"
+                                                "010100"));
 
     // Save stores the lighting and, with 0x0B, the indicators; a replug brings back
     // what was saved.
@@ -366,8 +418,10 @@ void TestEmulatedKeyboard::qmk_rgblight_and_backlight()
 void TestEmulatedKeyboard::unlock_sequence()
 {
     EmulatorFixture f;
-    QCOMPARE(f.send({0xFE, 0x05}),
-             hex("0000" "0000" "0109") + QByteArray(26, '\xFF'));
+    QCOMPARE(f.send({0xFE, 0x05}), hex("0000"
+                                       "0000"
+                                       "0109") +
+                                       QByteArray(26, '\xFF'));
     f.send({0xFE, 0x06});
     QCOMPARE(f.send({0xFE, 0x05}).left(2), hex("0001"));
 
@@ -430,8 +484,10 @@ void TestEmulatedKeyboard::bad_requests_data()
     QTest::newRow("unknown value to set") << p({0x03, 0x07, 1}) << p({0xFF, 0x07, 1});
     QTest::newRow("unknown kelo command") << p({0xFE, 0x33}) << p({0xFF, 0x33});
     QTest::newRow("unknown lighting value") << p({0x08, 0x99}) << p({0xFF, 0x99});
-    QTest::newRow("oversized keymap read") << p({0x12, 0xFF, 0xF0, 0xFF}) << p({0x12, 0xFF, 0xF0, 0xFF});
-    QTest::newRow("keycode outside the matrix") << p({0x05, 9, 9, 9, 1, 1}) << p({0x05, 9, 9, 9, 1, 1});
+    QTest::newRow("oversized keymap read")
+        << p({0x12, 0xFF, 0xF0, 0xFF}) << p({0x12, 0xFF, 0xF0, 0xFF});
+    QTest::newRow("keycode outside the matrix")
+        << p({0x05, 9, 9, 9, 1, 1}) << p({0x05, 9, 9, 9, 1, 1});
     QTest::newRow("encoder outside") << p({0xFE, 0x03, 200, 200}) << p({});
 }
 

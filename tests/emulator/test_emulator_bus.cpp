@@ -95,14 +95,15 @@ void TestEmulatorBus::lost_and_late_replies()
 
     // One lost reply fails a single attempt; the request still reached the keyboard.
     f.keyboard->lose_replies(1);
-    QVERIFY_EXCEPTION_THROWN(hid_send(f.handle.get(), EmulatorFixture::msg({0x05, 0, 0, 0, 0, 4}), 1),
-                             RuntimeError);
+    QVERIFY_EXCEPTION_THROWN(
+        hid_send(f.handle.get(), EmulatorFixture::msg({0x05, 0, 0, 0, 0, 4}), 1), RuntimeError);
     QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(4));
 
     // Two lost replies and three attempts: the request arrives three times.
     f.keyboard->clear_requests();
     f.keyboard->lose_replies(2);
-    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x11}), 3), EmulatorFixture::padded({0x11, 3}));
+    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x11}), 3),
+             EmulatorFixture::padded({0x11, 3}));
     QCOMPARE(f.keyboard->requests().size(), 3);
     QCOMPARE(pauses, 2);
 
@@ -112,7 +113,8 @@ void TestEmulatorBus::lost_and_late_replies()
     QCOMPARE(f.handle->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x0C})), 33);
     QCOMPARE(f.handle->read(out, 32, 500), 0);
     QCOMPARE(f.handle->read(out, 32, 500), 0);
-    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x0C}), 1), EmulatorFixture::padded({0x0C, 4}));
+    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x0C}), 1),
+             EmulatorFixture::padded({0x0C, 4}));
     set_hid_sleep(old);
 }
 

@@ -24,14 +24,15 @@ private slots:
 };
 
 // Runs first, before any keyboard: the user group is still empty.
-void TestAnyKeycode::names_table_of_static_groups() {
+void TestAnyKeycode::names_table_of_static_groups()
+{
     std::set<QString> names;
     for (const KeycodeGroup* g :
          {&KEYCODES_SPECIAL, &KEYCODES_BASIC, &KEYCODES_SHIFTED, &KEYCODES_ISO, &KEYCODES_BACKLIGHT,
           &KEYCODES_MEDIA, &KEYCODES_DIAL_BASE, &KEYCODES_RGBLIGHT, &KEYCODES_RGBLIGHT_MODE,
           &KEYCODES_RGB_MATRIX_CONTROL_ADV, &KEYCODES_RGB_MATRIX_CONTROL_ADV_LOGO,
-          &KEYCODES_RGB_MATRIX_CONTROL_BASE, &KEYCODES_UG_RGB_MATRIX_BASE, &KEYCODES_UG_RGB_MATRIX_ADV,
-          &KEYCODES_RGB_MATRIX_IND, &KEYCODES_RGB_MATRIX_IND_ADV})
+          &KEYCODES_RGB_MATRIX_CONTROL_BASE, &KEYCODES_UG_RGB_MATRIX_BASE,
+          &KEYCODES_UG_RGB_MATRIX_ADV, &KEYCODES_RGB_MATRIX_IND, &KEYCODES_RGB_MATRIX_IND_ADV})
         for (const Keycode* k : *g)
             for (const QString& a : k->alias())
                 names.insert(a);
@@ -47,13 +48,20 @@ void TestAnyKeycode::names_table_of_static_groups() {
     QVERIFY(!any.names().contains("MI_C"));
 }
 
-void TestAnyKeycode::function_names() {
-    const QStringList expected = QString(
-        "LCTL C LSFT S LALT A LOPT LGUI G LCMD LWIN RCTL RSFT RALT ALGR ROPT RGUI RCMD RWIN C_S HYPR MEH "
-        "LCAG SGUI SCMD SWIN LSG LCA LSA RSA SAGR RCS LCG RCG LT TO MO DF TG OSL LM OSM TT MT TD "
-        "LCTL_T CTL_T RCTL_T LSFT_T SFT_T RSFT_T LALT_T LOPT_T ALT_T OPT_T RALT_T ROPT_T ALGR_T "
-        "LGUI_T LCMD_T LWIN_T GUI_T CMD_T WIN_T RGUI_T RCMD_T RWIN_T C_S_T MEH_T LCAG_T RCAG_T HYPR_T "
-        "ALL_T SGUI_T SCMD_T SWIN_T LSG_T LCA_T LSA_T RSA_T SAGR_T RCS_T LCG_T RCG_T").split(' ');
+void TestAnyKeycode::function_names()
+{
+    const QStringList expected =
+        QString(
+            "LCTL C LSFT S LALT A LOPT LGUI G LCMD LWIN RCTL RSFT RALT ALGR ROPT RGUI RCMD RWIN "
+            "C_S HYPR MEH "
+            "LCAG SGUI SCMD SWIN LSG LCA LSA RSA SAGR RCS LCG RCG LT TO MO DF TG OSL LM OSM TT MT "
+            "TD "
+            "LCTL_T CTL_T RCTL_T LSFT_T SFT_T RSFT_T LALT_T LOPT_T ALT_T OPT_T RALT_T ROPT_T "
+            "ALGR_T "
+            "LGUI_T LCMD_T LWIN_T GUI_T CMD_T WIN_T RGUI_T RCMD_T RWIN_T C_S_T MEH_T LCAG_T RCAG_T "
+            "HYPR_T "
+            "ALL_T SGUI_T SCMD_T SWIN_T LSG_T LCA_T LSA_T RSA_T SAGR_T RCS_T LCG_T RCG_T")
+            .split(' ');
     QCOMPARE(expected.size(), 84);
     QStringList actual = AnyKeycode::functions().keys();
     actual.sort();
@@ -62,7 +70,8 @@ void TestAnyKeycode::function_names() {
     QCOMPARE(actual, sorted);
 }
 
-void TestAnyKeycode::deserialize_data() {
+void TestAnyKeycode::deserialize_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("code");
     QTest::newRow("masked name") << "LCTL(KC_A)" << 0x0104;
@@ -105,46 +114,76 @@ void TestAnyKeycode::deserialize_data() {
     QTest::newRow("garbage") << "LCTL(" << 0;
 }
 
-void TestAnyKeycode::deserialize() {
+void TestAnyKeycode::deserialize()
+{
     QFETCH(QString, text);
     QFETCH(int, code);
     QCOMPARE(Keycode::deserialize(text), code);
     QCOMPARE(Keycode::deserialize(nlohmann::json(text.toStdString())), code);
 }
 
-void TestAnyKeycode::errors_data() {
+void TestAnyKeycode::errors_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("case-sensitive name") << "kc_a" << "未知名称: kc_a";
-    QTest::newRow("quantum alias") << "NK_ON" << "未知名称: NK_ON";
-    QTest::newRow("function as name") << "LCTL" << "未知名称: LCTL";
-    QTest::newRow("unknown function") << "FOO(1)" << "未知函数: FOO";
-    QTest::newRow("too few arguments") << "LT(1)" << "函数 LT 需要 2 个参数, 给出了 1 个";
-    QTest::newRow("too many arguments") << "LCTL(1, 2)" << "函数 LCTL 需要 1 个参数, 给出了 2 个";
-    QTest::newRow("no arguments") << "MO()" << "函数 MO 需要 1 个参数, 给出了 0 个";
-    QTest::newRow("unfinished") << "LT(1," << "语法错误: 表达式不完整";
-    QTest::newRow("dangling operator") << "1 +" << "语法错误: 表达式不完整";
-    QTest::newRow("two values") << "1 2" << "语法错误: 第 3 个字符 \"2\" 处";
-    QTest::newRow("stray paren") << "1)" << "语法错误: 第 2 个字符 \")\" 处";
-    QTest::newRow("empty") << "" << "语法错误: 表达式为空";
-    QTest::newRow("blank") << "   " << "语法错误: 表达式为空";
-    QTest::newRow("real literal") << "1.5" << "语法错误: 第 1 个字符处的数字写法无效";
-    QTest::newRow("bare hex prefix") << "0x" << "语法错误: 第 1 个字符处的数字写法无效";
-    QTest::newRow("string") << "'a'" << "不支持的符号: \"'\" (第 1 个字符)";
-    QTest::newRow("attribute") << "KC_A.bit_length()" << "不支持的符号: \".\" (第 5 个字符)";
-    QTest::newRow("power") << "2**8" << "不支持的运算符: **";
-    QTest::newRow("comparison") << "1 == 1" << "不支持的符号: \"=\" (第 3 个字符)";
-    QTest::newRow("division by zero") << "1/0" << "除数为零";
-    QTest::newRow("modulo by zero") << "1%0" << "除数为零";
-    QTest::newRow("literal overflow") << "9223372036854775808" << "数值过大";
-    QTest::newRow("product overflow") << "0x7FFFFFFFFFFFFFFF * 2" << "数值过大";
-    QTest::newRow("shift overflow") << "1 << 64" << "数值过大";
-    QTest::newRow("negative shift") << "1 << -1" << "移位数不能为负";
-    QTest::newRow("bitwise on fraction") << "1/2 | 1" << "运算符 | 只能用于整数";
-    QTest::newRow("fraction argument") << "LT(1/2, KC_A)" << "函数 LT 的参数必须是整数";
+    QTest::newRow("case-sensitive name") << "kc_a"
+                                         << "未知名称: kc_a";
+    QTest::newRow("quantum alias") << "NK_ON"
+                                   << "未知名称: NK_ON";
+    QTest::newRow("function as name") << "LCTL"
+                                      << "未知名称: LCTL";
+    QTest::newRow("unknown function") << "FOO(1)"
+                                      << "未知函数: FOO";
+    QTest::newRow("too few arguments") << "LT(1)"
+                                       << "函数 LT 需要 2 个参数, 给出了 1 个";
+    QTest::newRow("too many arguments") << "LCTL(1, 2)"
+                                        << "函数 LCTL 需要 1 个参数, 给出了 2 个";
+    QTest::newRow("no arguments") << "MO()"
+                                  << "函数 MO 需要 1 个参数, 给出了 0 个";
+    QTest::newRow("unfinished") << "LT(1,"
+                                << "语法错误: 表达式不完整";
+    QTest::newRow("dangling operator") << "1 +"
+                                       << "语法错误: 表达式不完整";
+    QTest::newRow("two values") << "1 2"
+                                << "语法错误: 第 3 个字符 \"2\" 处";
+    QTest::newRow("stray paren") << "1)"
+                                 << "语法错误: 第 2 个字符 \")\" 处";
+    QTest::newRow("empty") << ""
+                           << "语法错误: 表达式为空";
+    QTest::newRow("blank") << "   "
+                           << "语法错误: 表达式为空";
+    QTest::newRow("real literal") << "1.5"
+                                  << "语法错误: 第 1 个字符处的数字写法无效";
+    QTest::newRow("bare hex prefix") << "0x"
+                                     << "语法错误: 第 1 个字符处的数字写法无效";
+    QTest::newRow("string") << "'a'"
+                            << "不支持的符号: \"'\" (第 1 个字符)";
+    QTest::newRow("attribute") << "KC_A.bit_length()"
+                               << "不支持的符号: \".\" (第 5 个字符)";
+    QTest::newRow("power") << "2**8"
+                           << "不支持的运算符: **";
+    QTest::newRow("comparison") << "1 == 1"
+                                << "不支持的符号: \"=\" (第 3 个字符)";
+    QTest::newRow("division by zero") << "1/0"
+                                      << "除数为零";
+    QTest::newRow("modulo by zero") << "1%0"
+                                    << "除数为零";
+    QTest::newRow("literal overflow") << "9223372036854775808"
+                                      << "数值过大";
+    QTest::newRow("product overflow") << "0x7FFFFFFFFFFFFFFF * 2"
+                                      << "数值过大";
+    QTest::newRow("shift overflow") << "1 << 64"
+                                    << "数值过大";
+    QTest::newRow("negative shift") << "1 << -1"
+                                    << "移位数不能为负";
+    QTest::newRow("bitwise on fraction") << "1/2 | 1"
+                                         << "运算符 | 只能用于整数";
+    QTest::newRow("fraction argument") << "LT(1/2, KC_A)"
+                                       << "函数 LT 的参数必须是整数";
 }
 
-void TestAnyKeycode::errors() {
+void TestAnyKeycode::errors()
+{
     QFETCH(QString, text);
     QFETCH(QString, message);
     try {
@@ -158,7 +197,8 @@ void TestAnyKeycode::errors() {
 
 // "/" gives a whole number when it divides evenly and a fraction otherwise; only whole
 // numbers are keycodes.
-void TestAnyKeycode::division_results() {
+void TestAnyKeycode::division_results()
+{
     const AnyKeycode any;
     AnyKeycodeValue v = any.decode("1/2");
     QVERIFY(!v.is_integer);
@@ -172,7 +212,8 @@ void TestAnyKeycode::division_results() {
     QVERIFY_EXCEPTION_THROWN(Keycode::deserialize(QStringLiteral("1/2"), true), ValueError);
 }
 
-void TestAnyKeycode::deserialize_json_values_data() {
+void TestAnyKeycode::deserialize_json_values_data()
+{
     QTest::addColumn<QString>("json");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("fails");
@@ -189,7 +230,8 @@ void TestAnyKeycode::deserialize_json_values_data() {
     QTest::newRow("object") << "{\"a\": 1}" << 0 << true;
 }
 
-void TestAnyKeycode::deserialize_json_values() {
+void TestAnyKeycode::deserialize_json_values()
+{
     QFETCH(QString, json);
     QFETCH(int, code);
     QFETCH(bool, fails);
@@ -201,10 +243,12 @@ void TestAnyKeycode::deserialize_json_values() {
         QCOMPARE(Keycode::deserialize(val, true), code);
 }
 
-void TestAnyKeycode::user_keycodes_join_the_names_table() {
+void TestAnyKeycode::user_keycodes_join_the_names_table()
+{
     KeyboardKeycodeInfo info;
     info.layers = 2;
-    info.custom_keycodes = nlohmann::json::parse(R"([{"shortName": "MY_KEY"}, {"shortName": "OTHER"}])");
+    info.custom_keycodes =
+        nlohmann::json::parse(R"([{"shortName": "MY_KEY"}, {"shortName": "OTHER"}])");
     Keycode::recreate_keyboard_keycodes(info);
     QCOMPARE(Keycode::deserialize(QStringLiteral("LT(1, MY_KEY)")), 0x4180);
     QCOMPARE(Keycode::deserialize(QStringLiteral("OTHER - 1")), 0x5F80);
@@ -215,7 +259,8 @@ void TestAnyKeycode::user_keycodes_join_the_names_table() {
 }
 
 // Deep nesting, long text and odd characters end in an error, never in a crash.
-void TestAnyKeycode::hostile_input_is_refused_quietly() {
+void TestAnyKeycode::hostile_input_is_refused_quietly()
+{
     const QString deep = QString("(").repeated(100000) + "1" + QString(")").repeated(100000);
     QVERIFY_EXCEPTION_THROWN(Keycode::deserialize(deep, true), ValueError);
     const QString deep_calls = QString("LCTL(").repeated(5000) + "1" + QString(")").repeated(5000);
@@ -236,10 +281,11 @@ void TestAnyKeycode::hostile_input_is_refused_quietly() {
     const QString fits = QString("1+").repeated(900) + "1";
     QCOMPARE(Keycode::deserialize(fits, true), 901);
 
-    for (const QString& s : {QString(QChar(0)), QStringLiteral("\xF0\x9F\x98\x80"), QStringLiteral("KC_A\nKC_B"),
-                             QStringLiteral("LT(1, KC_A"), QStringLiteral(",,"), QStringLiteral("()"),
-                             QStringLiteral("__import__('os').system('true')"), QStringLiteral("[1]"),
-                             QStringLiteral("lambda: 1"), QStringLiteral("1 if 1 else 2")})
+    for (const QString& s :
+         {QString(QChar(0)), QStringLiteral("\xF0\x9F\x98\x80"), QStringLiteral("KC_A\nKC_B"),
+          QStringLiteral("LT(1, KC_A"), QStringLiteral(",,"), QStringLiteral("()"),
+          QStringLiteral("__import__('os').system('true')"), QStringLiteral("[1]"),
+          QStringLiteral("lambda: 1"), QStringLiteral("1 if 1 else 2")})
         QCOMPARE(Keycode::deserialize(s), 0);
 }
 

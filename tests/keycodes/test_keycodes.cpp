@@ -9,7 +9,8 @@ Q_DECLARE_METATYPE(const KeycodeGroup*)
 
 namespace {
 
-KeyboardKeycodeInfo keyboard(int layers, int macros = 0, int tap_dances = 0) {
+KeyboardKeycodeInfo keyboard(int layers, int macros = 0, int tap_dances = 0)
+{
     KeyboardKeycodeInfo info;
     info.layers = layers;
     info.macro_count = macros;
@@ -17,7 +18,8 @@ KeyboardKeycodeInfo keyboard(int layers, int macros = 0, int tap_dances = 0) {
     return info;
 }
 
-QStringList qmk_ids(const KeycodeList& list) {
+QStringList qmk_ids(const KeycodeList& list)
+{
     QStringList out;
     for (const Keycode* k : list)
         out << k->qmk_id();
@@ -56,7 +58,8 @@ private slots:
 
 // Runs first: until a keyboard is loaded the per-keyboard groups are empty and their
 // codes show as numbers, while backlight and tap-dance keys are always labelled.
-void TestKeycodes::before_any_keyboard() {
+void TestKeycodes::before_any_keyboard()
+{
     QVERIFY(KEYCODES_LAYERS.empty());
     QVERIFY(KEYCODES_MACRO.empty());
     QVERIFY(KEYCODES_USER.empty());
@@ -69,7 +72,8 @@ void TestKeycodes::before_any_keyboard() {
     QVERIFY(!Keycode::is_mask(0x4104));
 }
 
-void TestKeycodes::group_sizes_data() {
+void TestKeycodes::group_sizes_data()
+{
     QTest::addColumn<const KeycodeGroup*>("group");
     QTest::addColumn<int>("size");
     QTest::newRow("special") << &KEYCODES_SPECIAL << 2;
@@ -101,7 +105,8 @@ void TestKeycodes::group_sizes_data() {
     QTest::newRow("zuhe") << &KEYCODES_ZUHE << 24;
 }
 
-void TestKeycodes::group_sizes() {
+void TestKeycodes::group_sizes()
+{
     QFETCH(const KeycodeGroup*, group);
     QFETCH(int, size);
     QCOMPARE(static_cast<int>(group->size()), size);
@@ -109,16 +114,34 @@ void TestKeycodes::group_sizes() {
 
 // Primary names are unique within the static tables; every masked entry's name holds
 // the "kc" placeholder and its code has an empty low byte; every entry fits 16 bits.
-void TestKeycodes::static_tables_are_consistent() {
+void TestKeycodes::static_tables_are_consistent()
+{
     std::set<QString> names;
     int entries = 0;
-    for (const KeycodeGroup* g :
-         {&KEYCODES_SPECIAL, &KEYCODES_BASIC, &KEYCODES_SHIFTED, &KEYCODES_ISO, &KEYCODES_BOOT,
-          &KEYCODES_MODIFIERS, &KEYCODES_QUANTUM, &KEYCODES_BACKLIGHT, &KEYCODES_MEDIA, &KEYCODES_MACRO_BASE,
-          &KEYCODES_HIDDEN, &KEYCODES_MIDI_BASIC, &KEYCODES_MIDI_ADVANCED, &KEYCODES_RGBLIGHT,
-          &KEYCODES_RGBLIGHT_MODE, &KEYCODES_RGB_MATRIX_CONTROL_BASE, &KEYCODES_RGB_MATRIX_CONTROL_ADV,
-          &KEYCODES_RGB_MATRIX_CONTROL_ADV_LOGO, &KEYCODES_UG_RGB_MATRIX_BASE, &KEYCODES_UG_RGB_MATRIX_ADV,
-          &KEYCODES_RGB_MATRIX_IND, &KEYCODES_RGB_MATRIX_IND_ADV, &KEYCODES_DIAL_BASE, &KEYCODES_ZUHE}) {
+    for (const KeycodeGroup* g : {&KEYCODES_SPECIAL,
+                                  &KEYCODES_BASIC,
+                                  &KEYCODES_SHIFTED,
+                                  &KEYCODES_ISO,
+                                  &KEYCODES_BOOT,
+                                  &KEYCODES_MODIFIERS,
+                                  &KEYCODES_QUANTUM,
+                                  &KEYCODES_BACKLIGHT,
+                                  &KEYCODES_MEDIA,
+                                  &KEYCODES_MACRO_BASE,
+                                  &KEYCODES_HIDDEN,
+                                  &KEYCODES_MIDI_BASIC,
+                                  &KEYCODES_MIDI_ADVANCED,
+                                  &KEYCODES_RGBLIGHT,
+                                  &KEYCODES_RGBLIGHT_MODE,
+                                  &KEYCODES_RGB_MATRIX_CONTROL_BASE,
+                                  &KEYCODES_RGB_MATRIX_CONTROL_ADV,
+                                  &KEYCODES_RGB_MATRIX_CONTROL_ADV_LOGO,
+                                  &KEYCODES_UG_RGB_MATRIX_BASE,
+                                  &KEYCODES_UG_RGB_MATRIX_ADV,
+                                  &KEYCODES_RGB_MATRIX_IND,
+                                  &KEYCODES_RGB_MATRIX_IND_ADV,
+                                  &KEYCODES_DIAL_BASE,
+                                  &KEYCODES_ZUHE}) {
         for (const Keycode* k : *g) {
             ++entries;
             names.insert(k->qmk_id());
@@ -133,10 +156,11 @@ void TestKeycodes::static_tables_are_consistent() {
     QCOMPARE(static_cast<int>(names.size()), entries);
 
     // The masked outer codes of the static tables: wrappers, combinations, mod-taps.
-    const QSet<int> expected = {0x0100, 0x0200, 0x0400, 0x0800, 0x1100, 0x1200, 0x1400, 0x1800,
-                                0x0300, 0x0500, 0x0600, 0x0700, 0x0900, 0x0A00, 0x0D00, 0x0F00, 0x1900,
-                                0x6100, 0x6200, 0x6300, 0x6400, 0x6500, 0x6600, 0x6700, 0x6800, 0x6900,
-                                0x6A00, 0x6D00, 0x6F00, 0x7100, 0x7200, 0x7400, 0x7800, 0x7900, 0x7D00};
+    const QSet<int> expected = {0x0100, 0x0200, 0x0400, 0x0800, 0x1100, 0x1200, 0x1400,
+                                0x1800, 0x0300, 0x0500, 0x0600, 0x0700, 0x0900, 0x0A00,
+                                0x0D00, 0x0F00, 0x1900, 0x6100, 0x6200, 0x6300, 0x6400,
+                                0x6500, 0x6600, 0x6700, 0x6800, 0x6900, 0x6A00, 0x6D00,
+                                0x6F00, 0x7100, 0x7200, 0x7400, 0x7800, 0x7900, 0x7D00};
     for (int outer : expected)
         QVERIFY(Keycode::is_mask(outer | 0x04));
     QSet<int> non_layer;
@@ -153,28 +177,46 @@ void TestKeycodes::static_tables_are_consistent() {
     QCOMPARE(*Keycode::find_by_qmk_id("KC_QUOTE")->printable(), QStringLiteral("'"));
 }
 
-void TestKeycodes::recorder_aliases_data() {
+void TestKeycodes::recorder_aliases_data()
+{
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("qmk_id");
-    QTest::newRow("letter") << "q" << "KC_Q";
-    QTest::newRow("digit") << "0" << "KC_0";
-    QTest::newRow("f12") << "f12" << "KC_F12";
-    QTest::newRow("grave") << "`" << "KC_GRAVE";
-    QTest::newRow("backslash") << "\\" << "KC_BSLASH";
-    QTest::newRow("caps") << "caps lock" << "KC_CAPSLOCK";
-    QTest::newRow("num lock") << "num lock" << "KC_NUMLOCK";
-    QTest::newRow("break") << "break" << "KC_PAUSE";
-    QTest::newRow("right menu") << "right menu" << "KC_APPLICATION";
-    QTest::newRow("ctrl") << "ctrl" << "KC_LCTRL";
-    QTest::newRow("windows") << "windows" << "KC_LGUI";
-    QTest::newRow("right windows") << "right windows" << "KC_RGUI";
-    QTest::newRow("page down") << "page down" << "KC_PGDOWN";
-    QTest::newRow("right alt has none") << "right alt" << "";
-    QTest::newRow("keypad has none") << "num 1" << "";
-    QTest::newRow("f13 has none") << "f13" << "";
+    QTest::newRow("letter") << "q"
+                            << "KC_Q";
+    QTest::newRow("digit") << "0"
+                           << "KC_0";
+    QTest::newRow("f12") << "f12"
+                         << "KC_F12";
+    QTest::newRow("grave") << "`"
+                           << "KC_GRAVE";
+    QTest::newRow("backslash") << "\\"
+                               << "KC_BSLASH";
+    QTest::newRow("caps") << "caps lock"
+                          << "KC_CAPSLOCK";
+    QTest::newRow("num lock") << "num lock"
+                              << "KC_NUMLOCK";
+    QTest::newRow("break") << "break"
+                           << "KC_PAUSE";
+    QTest::newRow("right menu") << "right menu"
+                                << "KC_APPLICATION";
+    QTest::newRow("ctrl") << "ctrl"
+                          << "KC_LCTRL";
+    QTest::newRow("windows") << "windows"
+                             << "KC_LGUI";
+    QTest::newRow("right windows") << "right windows"
+                                   << "KC_RGUI";
+    QTest::newRow("page down") << "page down"
+                               << "KC_PGDOWN";
+    QTest::newRow("right alt has none") << "right alt"
+                                        << "";
+    QTest::newRow("keypad has none") << "num 1"
+                                     << "";
+    QTest::newRow("f13 has none") << "f13"
+                                  << "";
 }
 
-void TestKeycodes::recorder_aliases() {
+void TestKeycodes::recorder_aliases()
+{
     QFETCH(QString, alias);
     QFETCH(QString, qmk_id);
     const Keycode* k = Keycode::find_by_recorder_alias(alias);
@@ -182,18 +224,21 @@ void TestKeycodes::recorder_aliases() {
     QCOMPARE(Keycode::recorder_alias_to_keycode().size(), 92);
 }
 
-void TestKeycodes::alias_clash_is_refused() {
+void TestKeycodes::alias_clash_is_refused()
+{
     try {
         Keycode::create(0x7E00, "TEST_CLASH", "x", std::nullopt, false, std::nullopt, {"space"});
         QFAIL("a second claim of a recorder alias must fail");
     } catch (const RuntimeError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Misconfigured: two keycodes claim the same alias space"));
+        QCOMPARE(e.message(),
+                 QStringLiteral("Misconfigured: two keycodes claim the same alias space"));
     }
     QCOMPARE(Keycode::find_by_recorder_alias("space")->qmk_id(), QStringLiteral("KC_SPACE"));
     QVERIFY(!Keycode::find_by_qmk_id("TEST_CLASH"));
 }
 
-void TestKeycodes::serialize_data() {
+void TestKeycodes::serialize_data()
+{
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("is_number");
@@ -214,7 +259,8 @@ void TestKeycodes::serialize_data() {
     QTest::newRow("above 16 bits") << 0x10104 << "65796" << true;
 }
 
-void TestKeycodes::serialize() {
+void TestKeycodes::serialize()
+{
     QFETCH(int, code);
     QFETCH(QString, name);
     QFETCH(bool, is_number);
@@ -228,27 +274,41 @@ void TestKeycodes::serialize() {
         QCOMPARE(Keycode::deserialize(j), code & 0xFFFF);
 }
 
-void TestKeycodes::labels_and_tooltips_data() {
+void TestKeycodes::labels_and_tooltips_data()
+{
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("tooltip");  // "-" for none
-    QTest::newRow("letter") << 0x04 << "A" << "KC_A: A键";
-    QTest::newRow("digit") << 0x24 << "&\n7" << "KC_7: 7键";
-    QTest::newRow("no description") << 0xE0 << "LCtrl" << "KC_LCTRL";
-    QTest::newRow("no key") << 0x00 << "" << "KC_NO";
-    QTest::newRow("transparent") << 0x01 << "▽" << "KC_TRNS";
-    QTest::newRow("masked") << 0x0104 << "LCtl\n(kc)" << "LCTL(kc): 按下左Ctrl键并且按下(KC)键";
-    QTest::newRow("shifted shows outer") << 0x0235 << "LSft\n(kc)" << "LSFT(kc): 按下左Shift键并且按下(KC)键";
+    QTest::newRow("letter") << 0x04 << "A"
+                            << "KC_A: A键";
+    QTest::newRow("digit") << 0x24 << "&\n7"
+                           << "KC_7: 7键";
+    QTest::newRow("no description") << 0xE0 << "LCtrl"
+                                    << "KC_LCTRL";
+    QTest::newRow("no key") << 0x00 << ""
+                            << "KC_NO";
+    QTest::newRow("transparent") << 0x01 << "▽"
+                                 << "KC_TRNS";
+    QTest::newRow("masked") << 0x0104 << "LCtl\n(kc)"
+                            << "LCTL(kc): 按下左Ctrl键并且按下(KC)键";
+    QTest::newRow("shifted shows outer") << 0x0235 << "LSft\n(kc)"
+                                         << "LSFT(kc): 按下左Shift键并且按下(KC)键";
     QTest::newRow("mod tap") << 0x7D04 << "RCAG_T\n(kc)"
                              << "RCAG_T(kc): 长按触发右Ctrl键,右Alt键和右Gui键,单击触发(KC)键";
-    QTest::newRow("unknown mod tap") << 0x6B04 << "0x6B04" << "-";
-    QTest::newRow("unknown") << 0x7E04 << "0x7E04" << "-";
-    QTest::newRow("one shot") << 0x5507 << "OSM\nMeh" << "OSM(MOD_MEH): 按下激活Ctrl键,Shift键和Alt键";
-    QTest::newRow("joystick") << 0x5D1C << "摇杆\n按键 19" << "摇杆按键19摇杆按键19";
-    QTest::newRow("dial") << 0x7ABF << "滚轮\n持续\n顺转" << "DIAL_RC: 模拟win10滚轮设备持续顺时针旋转";
+    QTest::newRow("unknown mod tap") << 0x6B04 << "0x6B04"
+                                     << "-";
+    QTest::newRow("unknown") << 0x7E04 << "0x7E04"
+                             << "-";
+    QTest::newRow("one shot") << 0x5507 << "OSM\nMeh"
+                              << "OSM(MOD_MEH): 按下激活Ctrl键,Shift键和Alt键";
+    QTest::newRow("joystick") << 0x5D1C << "摇杆\n按键 19"
+                              << "摇杆按键19摇杆按键19";
+    QTest::newRow("dial") << 0x7ABF << "滚轮\n持续\n顺转"
+                          << "DIAL_RC: 模拟win10滚轮设备持续顺时针旋转";
 }
 
-void TestKeycodes::labels_and_tooltips() {
+void TestKeycodes::labels_and_tooltips()
+{
     QFETCH(int, code);
     QFETCH(QString, label);
     QFETCH(QString, tooltip);
@@ -258,7 +318,8 @@ void TestKeycodes::labels_and_tooltips() {
     QCOMPARE(t.value_or(QStringLiteral("-")), tooltip);
 }
 
-void TestKeycodes::layers_follow_layer_count() {
+void TestKeycodes::layers_follow_layer_count()
+{
     Keycode::recreate_keyboard_keycodes(keyboard(3));
     QCOMPARE(static_cast<int>(KEYCODES_LAYERS.size()), 7 * 3);
     QVERIFY(!KEYCODES_MAP.contains(0x5F10));
@@ -270,14 +331,17 @@ void TestKeycodes::layers_follow_layer_count() {
     QCOMPARE(Keycode::label(0x5F10), QStringLiteral("Fn1\n(Fn3)"));
     QCOMPARE(Keycode::label(0x5103), QStringLiteral("MO(3)"));
     QCOMPARE(Keycode::serialize(0x5013), QStringLiteral("TO(3)"));
-    QCOMPARE(*Keycode::tooltip(0x5802), QStringLiteral("TT(2): 按下时暂时切换到层2,连续单击5次后切换到层2,再连续单击5次后切回默认层"));
+    QCOMPARE(*Keycode::tooltip(0x5802),
+             QStringLiteral(
+                 "TT(2): 按下时暂时切换到层2,连续单击5次后切换到层2,再连续单击5次后切回默认层"));
     QCOMPARE(*Keycode::tooltip(0x5201), QStringLiteral("DF(1): 设置层为1基础(默认)层"));
     QCOMPARE(Keycode::label(0x4304), QStringLiteral("LT 3\n(kc)"));
     QCOMPARE(*Keycode::tooltip(0x4304), QStringLiteral("LT(3, kc): 单击触发键值, 长按切换到层3 "));
     QCOMPARE(Keycode::serialize(0x4304), QStringLiteral("LT(3, KC_A)"));
 }
 
-void TestKeycodes::layer_numbers_are_ored_into_their_base() {
+void TestKeycodes::layer_numbers_are_ored_into_their_base()
+{
     Keycode::recreate_keyboard_keycodes(keyboard(17));
     QCOMPARE(Keycode::find(0x5010)->qmk_id(), QStringLiteral("TO(16)"));
     QCOMPARE(Keycode::find(0x4000)->qmk_id(), QStringLiteral("LT(16, kc)"));
@@ -285,7 +349,8 @@ void TestKeycodes::layer_numbers_are_ored_into_their_base() {
     QCOMPARE(Keycode::find(0x5110)->qmk_id(), QStringLiteral("MO(16)"));
 }
 
-void TestKeycodes::masked_layer_taps_persist_across_keyboards() {
+void TestKeycodes::masked_layer_taps_persist_across_keyboards()
+{
     Keycode::recreate_keyboard_keycodes(keyboard(6));
     Keycode::recreate_keyboard_keycodes(keyboard(4));
     QVERIFY(Keycode::is_mask(0x4504));
@@ -296,7 +361,8 @@ void TestKeycodes::masked_layer_taps_persist_across_keyboards() {
     QCOMPARE(Keycode::serialize(0x4304), QStringLiteral("LT(3, KC_A)"));
 }
 
-void TestKeycodes::user_keycodes() {
+void TestKeycodes::user_keycodes()
+{
     Keycode::recreate_keyboard_keycodes(keyboard(2));
     QCOMPARE(static_cast<int>(KEYCODES_USER.size()), 16);
     QCOMPARE(KEYCODES_USER[0]->qmk_id(), QStringLiteral("自定义00"));
@@ -330,7 +396,8 @@ void TestKeycodes::user_keycodes() {
     QCOMPARE(KEYCODES_USER[0]->qmk_id(), QStringLiteral("自定义00"));
 }
 
-void TestKeycodes::macros_beyond_110_yield_to_user_keycodes() {
+void TestKeycodes::macros_beyond_110_yield_to_user_keycodes()
+{
     Keycode::recreate_keyboard_keycodes(keyboard(2, 112));
     QCOMPARE(static_cast<int>(KEYCODES_MACRO.size()), 112 + 5);
     QCOMPARE(KEYCODES_MACRO[112]->qmk_id(), QStringLiteral("DYN_REC_START1"));
@@ -342,7 +409,8 @@ void TestKeycodes::macros_beyond_110_yield_to_user_keycodes() {
     QCOMPARE(Keycode::deserialize(QStringLiteral("宏3")), 0x5F15);
 }
 
-void TestKeycodes::tap_dance_labels_come_from_hidden_entries() {
+void TestKeycodes::tap_dance_labels_come_from_hidden_entries()
+{
     Keycode::recreate_keyboard_keycodes(keyboard(2, 0, 4));
     QCOMPARE(static_cast<int>(KEYCODES_TAP_DANCE.size()), 4);
     QCOMPARE(Keycode::find(0x5702), KEYCODES_HIDDEN[2]);
@@ -351,7 +419,8 @@ void TestKeycodes::tap_dance_labels_come_from_hidden_entries() {
     QCOMPARE(Keycode::serialize(0x57FF), QStringLiteral("TD(255)"));
 }
 
-void TestKeycodes::midi_levels_data() {
+void TestKeycodes::midi_levels_data()
+{
     QTest::addColumn<QString>("midi");
     QTest::addColumn<int>("count");
     QTest::newRow("advanced") << "advanced" << 140;
@@ -360,7 +429,8 @@ void TestKeycodes::midi_levels_data() {
     QTest::newRow("other") << "Advanced" << 0;
 }
 
-void TestKeycodes::midi_levels() {
+void TestKeycodes::midi_levels()
+{
     QFETCH(QString, midi);
     QFETCH(int, count);
     KeyboardKeycodeInfo info = keyboard(2);
@@ -368,8 +438,10 @@ void TestKeycodes::midi_levels() {
     Keycode::recreate_keyboard_keycodes(info);
     QCOMPARE(static_cast<int>(KEYCODES_MIDI.size()), count);
     QCOMPARE(Keycode::label(0x5C2F), count ? QStringLiteral("ᴹᴵᴰᴵ\nC") : QStringLiteral("0x5C2F"));
-    QCOMPARE(Keycode::label(0x5CAD), count > 73 ? QStringLiteral("ᴹᴵᴰᴵ\nCH₁₆") : QStringLiteral("0x5CAD"));
-    QCOMPARE(Keycode::label(0x5C3C), count ? QStringLiteral("ᴹᴵᴰᴵ\nC#₁/Dᵇ₁") : QStringLiteral("0x5C3C"));
+    QCOMPARE(Keycode::label(0x5CAD),
+             count > 73 ? QStringLiteral("ᴹᴵᴰᴵ\nCH₁₆") : QStringLiteral("0x5CAD"));
+    QCOMPARE(Keycode::label(0x5C3C),
+             count ? QStringLiteral("ᴹᴵᴰᴵ\nC#₁/Dᵇ₁") : QStringLiteral("0x5C3C"));
     if (count) {
         QCOMPARE(*Keycode::tooltip(0x5C3C), QStringLiteral("MI_Cs_1: Midi send note C#₁/Dᵇ₁"));
         QCOMPARE(Keycode::find(0x5C3C)->alias(), QStringList({"MI_Cs_1", "MI_Db_1"}));
@@ -383,7 +455,8 @@ void TestKeycodes::midi_levels() {
     }
 }
 
-void TestKeycodes::lighting_groups_data() {
+void TestKeycodes::lighting_groups_data()
+{
     QTest::addColumn<bool>("backlight");
     QTest::addColumn<bool>("rgblight");
     QTest::addColumn<bool>("kelorgb");
@@ -393,32 +466,48 @@ void TestKeycodes::lighting_groups_data() {
     QTest::addColumn<bool>("logo");
     QTest::addColumn<QStringList>("first_names");
     QTest::addColumn<int>("count");
-    QTest::newRow("none") << false << false << false << "" << "" << "" << true << QStringList() << 0;
-    QTest::newRow("backlight") << true << false << false << "" << "" << "" << false
-                               << QStringList({"BL_TOGG"}) << 7;
-    QTest::newRow("rgblight") << false << true << false << "" << "" << "" << false
-                              << QStringList({"RGB_TOG"}) << 20;
-    QTest::newRow("kelorgb") << false << false << true << "" << "" << "" << false
-                             << QStringList({"RGB_TOG"}) << 11;
-    QTest::newRow("control basic") << false << false << true << "basic" << "" << "" << true
-                                   << QStringList({"RGB_TOG"}) << 11 + 1 + 3;
-    QTest::newRow("control advanced, logo") << false << false << true << "advanced" << "" << "" << true
-                                            << QStringList() << 11 + 2 + 1;
-    QTest::newRow("control advanced, no logo") << false << false << true << "advanced" << "" << "" << false
-                                               << QStringList() << 11 + 2;
-    QTest::newRow("underglow advanced") << false << false << false << "" << "advanced" << "" << false
-                                        << QStringList({"UG_RGB_MS"}) << 3 + 8;
-    QTest::newRow("indicators base") << false << false << false << "" << "" << "base" << false
-                                     << QStringList({"RGB_INDTOG"}) << 3;
-    QTest::newRow("indicators advanced") << false << false << false << "" << "" << "advanced" << false
-                                         << QStringList({"RGB_NUMTOG", "RGB_NUMMF"}) << 9;
-    QTest::newRow("indicators basic is not base") << false << false << false << "" << "" << "basic" << false
-                                                  << QStringList() << 0;
-    QTest::newRow("everything") << true << true << true << "advanced" << "advanced" << "advanced" << true
-                                << QStringList({"BL_TOGG"}) << 7 + 11 + 9 + 2 + 1 + 3 + 8 + 9;
+    QTest::newRow("none") << false << false << false << ""
+                          << ""
+                          << "" << true << QStringList() << 0;
+    QTest::newRow("backlight") << true << false << false << ""
+                               << ""
+                               << "" << false << QStringList({"BL_TOGG"}) << 7;
+    QTest::newRow("rgblight") << false << true << false << ""
+                              << ""
+                              << "" << false << QStringList({"RGB_TOG"}) << 20;
+    QTest::newRow("kelorgb") << false << false << true << ""
+                             << ""
+                             << "" << false << QStringList({"RGB_TOG"}) << 11;
+    QTest::newRow("control basic") << false << false << true << "basic"
+                                   << ""
+                                   << "" << true << QStringList({"RGB_TOG"}) << 11 + 1 + 3;
+    QTest::newRow("control advanced, logo") << false << false << true << "advanced"
+                                            << ""
+                                            << "" << true << QStringList() << 11 + 2 + 1;
+    QTest::newRow("control advanced, no logo") << false << false << true << "advanced"
+                                               << ""
+                                               << "" << false << QStringList() << 11 + 2;
+    QTest::newRow("underglow advanced") << false << false << false << ""
+                                        << "advanced"
+                                        << "" << false << QStringList({"UG_RGB_MS"}) << 3 + 8;
+    QTest::newRow("indicators base") << false << false << false << ""
+                                     << ""
+                                     << "base" << false << QStringList({"RGB_INDTOG"}) << 3;
+    QTest::newRow("indicators advanced")
+        << false << false << false << ""
+        << ""
+        << "advanced" << false << QStringList({"RGB_NUMTOG", "RGB_NUMMF"}) << 9;
+    QTest::newRow("indicators basic is not base") << false << false << false << ""
+                                                  << ""
+                                                  << "basic" << false << QStringList() << 0;
+    QTest::newRow("everything") << true << true << true << "advanced"
+                                << "advanced"
+                                << "advanced" << true << QStringList({"BL_TOGG"})
+                                << 7 + 11 + 9 + 2 + 1 + 3 + 8 + 9;
 }
 
-void TestKeycodes::lighting_groups() {
+void TestKeycodes::lighting_groups()
+{
     QFETCH(bool, backlight);
     QFETCH(bool, rgblight);
     QFETCH(bool, kelorgb);
@@ -442,12 +531,14 @@ void TestKeycodes::lighting_groups() {
     // Backlight keys are labelled whatever the keyboard has; vendor keys only when offered.
     QCOMPARE(Keycode::label(0x5CBB), QStringLiteral("背光\n打开"));
     const bool logo_offered = logo && control == QLatin1String("advanced");
-    QCOMPARE(Keycode::label(0x7AAE), logo_offered ? QStringLiteral("Logo灯\n开关") : QStringLiteral("0x7AAE"));
+    QCOMPARE(Keycode::label(0x7AAE),
+             logo_offered ? QStringLiteral("Logo灯\n开关") : QStringLiteral("0x7AAE"));
 }
 
 // The name registry only grows: names from an earlier keyboard still resolve, though
 // the current registry no longer labels their codes.
-void TestKeycodes::names_stay_resolvable() {
+void TestKeycodes::names_stay_resolvable()
+{
     Keycode::recreate_keyboard_keycodes(keyboard(5, 8));
     Keycode::recreate_keyboard_keycodes(keyboard(2, 1));
     QVERIFY(!Keycode::find(0x5104));

@@ -79,8 +79,8 @@ void TestKeyboardWidget::geometry_at_16_pixels()
     KeyWidget first(key_at(0, 0), 16);
     QCOMPARE(first.pitch, 62.4);
     QCOMPARE(first.rect, QRect(0, 0, 59, 59));
-    QCOMPARE(first.text_rect, QRect(0, 3, 59, 47));  // 3.12, 46.72
-    QCOMPARE(first.mask_rect, QRect(6, 21, 47, 29));  // 6.24, 20.72, 46.72, 29.12
+    QCOMPARE(first.text_rect, QRect(0, 3, 59, 47));     // 3.12, 46.72
+    QCOMPARE(first.mask_rect, QRect(6, 21, 47, 29));    // 6.24, 20.72, 46.72, 29.12
     QCOMPARE(first.nonmask_rect, QRect(0, 1, 59, 21));  // 1.248, 20.72
 
     KeyWidget next(key_at(1, 0), 16);
@@ -165,18 +165,21 @@ void TestKeyboardWidget::masked_key_splits_into_inner_and_outer_part()
 
     QSignalSpy clicked(&kw, &KeyboardWidget::clicked);
     QSignalSpy deselected(&kw, &KeyboardWidget::deselected);
-    QTest::mouseClick(&kw, Qt::LeftButton, {}, on_screen(kw, QRectF(k->mask_rect).center() + shift));
+    QTest::mouseClick(&kw, Qt::LeftButton, {},
+                      on_screen(kw, QRectF(k->mask_rect).center() + shift));
     QCOMPARE(kw.active_key, k);
     QVERIFY(kw.active_mask);
-    QTest::mouseClick(&kw, Qt::LeftButton, {}, on_screen(kw, QRectF(k->nonmask_rect).center() + shift));
+    QTest::mouseClick(&kw, Qt::LeftButton, {},
+                      on_screen(kw, QRectF(k->nonmask_rect).center() + shift));
     QCOMPARE(kw.active_key, k);
     QVERIFY(!kw.active_mask);
     QCOMPARE(clicked.count(), 2);
 
     // The same spot of an unmasked key is the whole key.
     KeyWidget* plain = item_at(kw, 1, 0);
-    QCOMPARE(kw.hit_test(QRectF(plain->mask_rect).center() + QPointF(plain->shift_x, plain->shift_y)),
-             std::make_pair(plain, false));
+    QCOMPARE(
+        kw.hit_test(QRectF(plain->mask_rect).center() + QPointF(plain->shift_x, plain->shift_y)),
+        std::make_pair(plain, false));
 
     // Outside every key: the selection is cleared.
     QTest::mouseClick(&kw, Qt::LeftButton, {}, QPoint(kw.min_width - 1, kw.min_height - 1));
@@ -185,7 +188,8 @@ void TestKeyboardWidget::masked_key_splits_into_inner_and_outer_part()
 
     // A widget that is not interactive ignores presses.
     kw.set_enabled(false);
-    QTest::mouseClick(&kw, Qt::LeftButton, {}, on_screen(kw, QRectF(k->mask_rect).center() + shift));
+    QTest::mouseClick(&kw, Qt::LeftButton, {},
+                      on_screen(kw, QRectF(k->mask_rect).center() + shift));
     QCOMPARE(kw.active_key, nullptr);
 }
 
@@ -199,8 +203,8 @@ void TestKeyboardWidget::chosen_option_is_drawn_where_option_0_is()
     KeyboardWidget kw(editor);
     // Group 0: option 0 is one key at (1, 0); option 1 is two keys 4 units below.
     // Group 1 option 2 sits to the right, with option 0 at (0, 1).
-    kw.set_keys({key_at(0, 0), option_key(1, 0, 0, 0), option_key(1, 4, 0, 1), option_key(2, 4, 0, 1),
-                 option_key(0, 1, 1, 0), option_key(5, 6, 1, 2)},
+    kw.set_keys({key_at(0, 0), option_key(1, 0, 0, 0), option_key(1, 4, 0, 1),
+                 option_key(2, 4, 0, 1), option_key(0, 1, 1, 0), option_key(5, 6, 1, 2)},
                 {});
     QCOMPARE(kw.widgets.size(), 3);
     int height0 = kw.min_height;
@@ -213,7 +217,8 @@ void TestKeyboardWidget::chosen_option_is_drawn_where_option_0_is()
     QCOMPARE(kw.widgets.size(), 4);
     QVERIFY(!kw.widgets.contains(item_at(kw, 1, 0)));
     QCOMPARE(item_at(kw, 1, 4)->bbox, place0);
-    QCOMPARE(item_at(kw, 2, 4)->bbox, place0.translated(item_at(kw, 2, 4)->rect.x() - item_at(kw, 1, 4)->rect.x(), 0));
+    QCOMPARE(item_at(kw, 2, 4)->bbox,
+             place0.translated(item_at(kw, 2, 4)->rect.x() - item_at(kw, 1, 4)->rect.x(), 0));
     QCOMPARE(item_at(kw, 5, 6)->bbox, place1_0);
     QCOMPARE(kw.min_height, height0);
 

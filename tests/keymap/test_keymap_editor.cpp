@@ -124,7 +124,8 @@ void TestKeymapEditor::picked_keycode_is_written_and_selection_moves_on()
     QCOMPARE(kw->active_key, f.encoder(0, 1));
     f.backend.clear_log();
     picker_button(f.editor, 0x05)->click();
-    QCOMPARE(f.requests(), QList<QByteArray>{KeymapFixture::padded({0xFE, 0x04, 0, 0, 1, 0x00, 0x05})});
+    QCOMPARE(f.requests(),
+             QList<QByteArray>{KeymapFixture::padded({0xFE, 0x04, 0, 0, 1, 0x00, 0x05})});
     QCOMPARE(f.emulated->encoder_keycode(0, 0, 1), quint16(0x05));
     QCOMPARE(kw->active_key, f.key(0, 0));
 
@@ -334,7 +335,8 @@ void TestKeymapEditor::keyboard_language_relabels_keys()
 
     KeycodeDisplay::set_keymap_override(*KEYMAPS.find(QString::fromUtf8("德国(QWERTZ)"))->table);
     QCOMPARE(z->text, QString("Y"));
-    QCOMPARE(z->color, std::optional<QColor>(KeycodeDisplay::application_palette().color(QPalette::Link)));
+    QCOMPARE(z->color,
+             std::optional<QColor>(KeycodeDisplay::application_palette().color(QPalette::Link)));
     QCOMPARE(f.key(0, 0)->color, std::nullopt);
 
     KeycodeDisplay::set_keymap_override(*KEYMAPS[0].table);

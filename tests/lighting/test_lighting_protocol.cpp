@@ -55,7 +55,9 @@ json definition(const char* lighting, bool advanced = true)
     if (lighting)
         d["lighting"] = lighting;
     if (advanced)
-        d["kelo"] = {{"rgb_matrix_control", "advanced"}, {"underglow_rgb_matrix", "advanced"}, {"rgb_indicators", "advanced"}};
+        d["kelo"] = {{"rgb_matrix_control", "advanced"},
+                     {"underglow_rgb_matrix", "advanced"},
+                     {"rgb_indicators", "advanced"}};
     return d;
 }
 
@@ -108,7 +110,7 @@ const std::vector<Operation>& operations()
     return ops;
 }
 
-} // namespace
+}  // namespace
 
 class TestLightingProtocol : public QObject {
     Q_OBJECT
@@ -182,8 +184,9 @@ void TestLightingProtocol::persistent_reads()
     QCOMPARE(k.scroll_lock_underglow_led, 1);
     QCOMPARE(k.num_lock_logo_led + k.caps_lock_logo_led + k.scroll_lock_logo_led, 3);
     // Effects come in pages of fifteen: the second page starts after id 15.
-    QCOMPARE(f.take_requests(), (QList<QByteArray>{wire("0840"), wire("08420000"), wire("08420f00"), wire("0845"),
-                                                   wire("08470000"), wire("0848"), wire("084a0000")}));
+    QCOMPARE(f.take_requests(),
+             (QList<QByteArray>{wire("0840"), wire("08420000"), wire("08420f00"), wire("0845"),
+                                wire("08470000"), wire("0848"), wire("084a0000")}));
     // A reload starts the sets afresh.
     k.rgb_supported_effects.insert(999);
     k.reload_persistent_rgb(definition("kelorgb"));
@@ -237,8 +240,9 @@ void TestLightingProtocol::current_values()
     QCOMPARE(k.ug_rgb_hsv, (Hsv{8, 9, 10}));
     QCOMPARE(k.scroll_lock_mode, 0x0313);
     QCOMPARE(k.caps_lock_hsv, (Hsv{4, 5, 6}));
-    QCOMPARE(f.take_requests(), (QList<QByteArray>{wire("0880"), wire("0881"), wire("0882"), wire("0883"), wire("0809"),
-                                                   wire("080a"), wire("0841"), wire("0846"), wire("0849")}));
+    QCOMPARE(f.take_requests(), (QList<QByteArray>{wire("0880"), wire("0881"), wire("0882"),
+                                                   wire("0883"), wire("0809"), wire("080a"),
+                                                   wire("0841"), wire("0846"), wire("0849")}));
 }
 
 void TestLightingProtocol::switches_without_kelorgb()
@@ -252,7 +256,8 @@ void TestLightingProtocol::switches_without_kelorgb()
     QCOMPARE(f.groups.key_rgb_enable, 1);
     QCOMPARE(f.groups.logo_rgb_enable, 0);
     QCOMPARE(f.groups.indicator_override, 0);
-    QCOMPARE(f.take_requests(), (QList<QByteArray>{wire("0880"), wire("0881"), wire("0882"), wire("0883")}));
+    QCOMPARE(f.take_requests(),
+             (QList<QByteArray>{wire("0880"), wire("0881"), wire("0882"), wire("0883")}));
 }
 
 void TestLightingProtocol::without_logo_light()
@@ -263,7 +268,9 @@ void TestLightingProtocol::without_logo_light()
     f.groups.reload_persistent_rgb(definition("kelorgb"));
     QVERIFY(!f.groups.logo_rgb);
     // The logo flags are not read, and the logo switch reads as off on every reload.
-    QCOMPARE(f.groups.num_lock_logo_led + f.groups.caps_lock_logo_led + f.groups.scroll_lock_logo_led, 0);
+    QCOMPARE(
+        f.groups.num_lock_logo_led + f.groups.caps_lock_logo_led + f.groups.scroll_lock_logo_led,
+        0);
     f.groups.reload_rgb();
     QCOMPARE(f.groups.logo_rgb_enable, 0);
     f.groups.logo_rgb_enable = 1;

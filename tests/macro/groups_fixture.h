@@ -21,8 +21,7 @@ class ProtocolGroups : public ProtocolMacro,
                        public ProtocolTapDance,
                        public ProtocolCombo,
                        public ProtocolKeyOverride,
-                       public ProtocolLighting {
-};
+                       public ProtocolLighting {};
 
 // One emulated keyboard on a private bus, opened through the real transport (without
 // its pauses between attempts), with an unlock gate that counts its callers.

@@ -17,8 +17,9 @@ QString describe(const MacroActions& actions)
         if (auto* t = dynamic_cast<ActionText*>(a.get())) {
             QString shown;
             for (QChar c : t->text)
-                shown += c.unicode() < 0x20 || c.unicode() > 0x7E ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
-                                                                 : QString(c);
+                shown += c.unicode() < 0x20 || c.unicode() > 0x7E
+                             ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
+                             : QString(c);
             parts << QString("text(%1)").arg(shown);
         } else if (auto* s = dynamic_cast<ActionSequence*>(a.get())) {
             QStringList codes;
@@ -71,7 +72,7 @@ QString describe_keys(const KeySequence& keys)
     return parts.join(", ");
 }
 
-} // namespace
+}  // namespace
 
 class TestMacroFormat : public QObject {
     Q_OBJECT
@@ -148,28 +149,50 @@ void TestMacroFormat::parse_data()
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("actions");
 
-    QTest::newRow("v2 one and two-byte taps merge") << 2 << "01010401050401" << "tap(4,260)";
-    QTest::newRow("v2 delay splits taps") << 2 << "0101040104fb01010105" << "tap(4) delay(250) tap(5)";
-    QTest::newRow("v2 delays never merge") << 2 << "0104010101040201" << "delay(0) delay(1)";
-    QTest::newRow("v2 text around keys") << 2 << "6162010204630103046465" << "text(ab) down(4) text(c) up(4) text(de)";
-    QTest::newRow("v2 escaped low byte zero") << 2 << "010504ff" << "tap(1024)";
-    QTest::newRow("v2 FF00 is not escaped") << 2 << "010500ff" << "tap(65280)";
-    QTest::newRow("v2 bytes 2 and 3 are text") << 2 << "0203" << "text(\\x02\\x03)";
-    QTest::newRow("v2 UTF-8 text reads back whole") << 2 << "61c3a9e4b8ad" << "text(a\\xe9\\x4e2d)";
-    QTest::newRow("v2 UTF-8 around keys") << 2 << "c3a9010104c3a9" << "text(\\xe9) tap(4) text(\\xe9)";
-    QTest::newRow("v2 invalid UTF-8 byte per char") << 2 << "c361ff" << "text(\\xc3a\\xff)";
-    QTest::newRow("v2 unknown item skipped") << 2 << "61010962" << "text(ab)";
-    QTest::newRow("v2 prefix last") << 2 << "6101" << "text(a)";
-    QTest::newRow("v2 short key item") << 2 << "610101" << "text(a)";
-    QTest::newRow("v2 short ext item") << 2 << "010104010504" << "tap(4)";
-    QTest::newRow("v2 delay at the end") << 2 << "01040101" << "delay(0)";
-    QTest::newRow("v2 short delay cut") << 2 << "010401" << "";
-    QTest::newRow("v1 same code merges") << 1 << "01040105" << "tap(4,5)";
-    QTest::newRow("v1 other code splits") << 1 << "01040204030405" << "tap(4) down(4) up(4) text(\\x05)";
-    QTest::newRow("v1 text between keys") << 1 << "0104610105" << "tap(4) text(a) tap(5)";
-    QTest::newRow("v1 ext form reads as text") << 1 << "050401" << "text(\\x05\\x04)";
-    QTest::newRow("v1 short item") << 1 << "6102" << "text(a)";
-    QTest::newRow("empty") << 2 << "" << "";
+    QTest::newRow("v2 one and two-byte taps merge") << 2 << "01010401050401"
+                                                    << "tap(4,260)";
+    QTest::newRow("v2 delay splits taps") << 2 << "0101040104fb01010105"
+                                          << "tap(4) delay(250) tap(5)";
+    QTest::newRow("v2 delays never merge") << 2 << "0104010101040201"
+                                           << "delay(0) delay(1)";
+    QTest::newRow("v2 text around keys") << 2 << "6162010204630103046465"
+                                         << "text(ab) down(4) text(c) up(4) text(de)";
+    QTest::newRow("v2 escaped low byte zero") << 2 << "010504ff"
+                                              << "tap(1024)";
+    QTest::newRow("v2 FF00 is not escaped") << 2 << "010500ff"
+                                            << "tap(65280)";
+    QTest::newRow("v2 bytes 2 and 3 are text") << 2 << "0203"
+                                               << "text(\\x02\\x03)";
+    QTest::newRow("v2 UTF-8 text reads back whole") << 2 << "61c3a9e4b8ad"
+                                                    << "text(a\\xe9\\x4e2d)";
+    QTest::newRow("v2 UTF-8 around keys") << 2 << "c3a9010104c3a9"
+                                          << "text(\\xe9) tap(4) text(\\xe9)";
+    QTest::newRow("v2 invalid UTF-8 byte per char") << 2 << "c361ff"
+                                                    << "text(\\xc3a\\xff)";
+    QTest::newRow("v2 unknown item skipped") << 2 << "61010962"
+                                             << "text(ab)";
+    QTest::newRow("v2 prefix last") << 2 << "6101"
+                                    << "text(a)";
+    QTest::newRow("v2 short key item") << 2 << "610101"
+                                       << "text(a)";
+    QTest::newRow("v2 short ext item") << 2 << "010104010504"
+                                       << "tap(4)";
+    QTest::newRow("v2 delay at the end") << 2 << "01040101"
+                                         << "delay(0)";
+    QTest::newRow("v2 short delay cut") << 2 << "010401"
+                                        << "";
+    QTest::newRow("v1 same code merges") << 1 << "01040105"
+                                         << "tap(4,5)";
+    QTest::newRow("v1 other code splits") << 1 << "01040204030405"
+                                          << "tap(4) down(4) up(4) text(\\x05)";
+    QTest::newRow("v1 text between keys") << 1 << "0104610105"
+                                          << "tap(4) text(a) tap(5)";
+    QTest::newRow("v1 ext form reads as text") << 1 << "050401"
+                                               << "text(\\x05\\x04)";
+    QTest::newRow("v1 short item") << 1 << "6102"
+                                   << "text(a)";
+    QTest::newRow("empty") << 2 << ""
+                           << "";
 }
 
 void TestMacroFormat::parse()
@@ -182,9 +205,12 @@ void TestMacroFormat::parse()
 
 void TestMacroFormat::round_trip_v2()
 {
-    const MacroActions macro = {std::make_shared<ActionText>("Hello"), std::make_shared<ActionTap>(QVector<int>{4, 0x0400, 0x0104}),
-                                std::make_shared<ActionDelay>(65000), std::make_shared<ActionDown>(QVector<int>{0xE1}),
-                                std::make_shared<ActionText>("x"), std::make_shared<ActionUp>(QVector<int>{0xE1, 0x5F12})};
+    const MacroActions macro = {std::make_shared<ActionText>("Hello"),
+                                std::make_shared<ActionTap>(QVector<int>{4, 0x0400, 0x0104}),
+                                std::make_shared<ActionDelay>(65000),
+                                std::make_shared<ActionDown>(QVector<int>{0xE1}),
+                                std::make_shared<ActionText>("x"),
+                                std::make_shared<ActionUp>(QVector<int>{0xE1, 0x5F12})};
     const QByteArray bytes = macro_serialize(macro, 2);
     QVERIFY(!bytes.contains('\0'));
     QVERIFY(macro_actions_equal(macro_deserialize(bytes, 2), macro));
@@ -194,7 +220,8 @@ void TestMacroFormat::round_trip_v2()
     QByteArray once = macro_serialize(accented, 2);
     QVERIFY(macro_actions_equal(macro_deserialize(once, 2), accented));
     QCOMPARE(macro_serialize(macro_deserialize(once, 2), 2), once);
-    const MacroActions v1 = {std::make_shared<ActionText>("ab"), std::make_shared<ActionTap>(QVector<int>{4, 5})};
+    const MacroActions v1 = {std::make_shared<ActionText>("ab"),
+                             std::make_shared<ActionTap>(QVector<int>{4, 5})};
     QVERIFY(macro_actions_equal(macro_deserialize(macro_serialize(v1, 1), 1), v1));
 }
 
@@ -211,10 +238,13 @@ void TestMacroFormat::buffer_split_and_join()
     QCOMPARE(describe(two[0]), QString("tap(4)"));
     QCOMPARE(describe(two[1]), QString("text(ab)"));
 
-    MacroList macros = {{std::make_shared<ActionText>("a")}, {}, {std::make_shared<ActionTap>(QVector<int>{4})}};
-    QCOMPARE(macros_serialize(macros, 3, 2).toHex(), QByteArray("610000010104" "00"));
+    MacroList macros = {
+        {std::make_shared<ActionText>("a")}, {}, {std::make_shared<ActionTap>(QVector<int>{4})}};
+    QCOMPARE(macros_serialize(macros, 3, 2).toHex(), QByteArray("610000010104"
+                                                                "00"));
     QCOMPARE(macros_serialize({}, 0, 2), QByteArray(1, '\0'));
-    QCOMPARE(error_of([&] { macros_serialize(macros, 4, 2); }), QString("expected array with 4 macros, got 3 macros"));
+    QCOMPARE(error_of([&] { macros_serialize(macros, 4, 2); }),
+             QString("expected array with 4 macros, got 3 macros"));
 }
 
 void TestMacroFormat::saved_forms()
@@ -224,17 +254,19 @@ void TestMacroFormat::saved_forms()
     QCOMPARE(ActionText(QString::fromUtf8("é")).save(), json::array({"text", "é"}));
     QCOMPARE(ActionDown({0x6B04}).save().dump(), std::string(R"(["down",27396])"));
 
-    ActionPtr tap = action_from_saved(json::parse(R"j(["tap", "KC_A", 4, "NOT_A_KEY", "LCTL(KC_B)"])j"));
+    ActionPtr tap =
+        action_from_saved(json::parse(R"j(["tap", "KC_A", 4, "NOT_A_KEY", "LCTL(KC_B)"])j"));
     QCOMPARE(describe({tap}), QString("tap(4,4,0,261)"));
     ActionPtr text = action_from_saved(json::parse(R"(["text", "hi"])"));
     QCOMPARE(describe({text}), QString("text(hi)"));
-    QCOMPARE(describe({action_from_saved(json::parse(R"(["delay", 65024])"))}), QString("delay(65024)"));
+    QCOMPARE(describe({action_from_saved(json::parse(R"(["delay", 65024])"))}),
+             QString("delay(65024)"));
     // Unknown tags and non-lists are skipped by readers.
     QVERIFY(!action_from_saved(json::parse(R"(["wiggle", 1])")));
     QVERIFY(!action_from_saved(json::parse(R"("tap")")));
     // Known tags with malformed content are errors, and the action is left unchanged.
-    for (const char* bad : {R"(["text", 5])", R"(["text"])", R"(["delay", "x"])", R"(["delay", 1.5])",
-                            R"(["delay", 65025])", R"(["delay", -1])"})
+    for (const char* bad : {R"(["text", 5])", R"(["text"])", R"(["delay", "x"])",
+                            R"(["delay", 1.5])", R"(["delay", 65025])", R"(["delay", -1])"})
         QVERIFY2(!error_of([&] { action_from_saved(json::parse(bad)); }).isEmpty(), bad);
     ActionDelay d(7);
     QVERIFY(!error_of([&] { d.restore(json::parse(R"(["tap", 4])")); }).isEmpty());
@@ -259,11 +291,16 @@ void TestMacroFormat::optimizer_data()
     QTest::addColumn<QString>("recording");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("example") << "dA dA uA dB uB dLSHIFT dC uC uLSHIFT" << "string ab, down KC_LSHIFT, tap KC_C, up KC_LSHIFT";
-    QTest::newRow("interleaved presses stay") << "dX dY uX uY" << "down KC_X, down KC_Y, up KC_X, up KC_Y";
-    QTest::newRow("same key twice makes a string") << "dA uA dA uA" << "string aa";
-    QTest::newRow("single printable tap stays") << "dA uA dLSHIFT" << "tap KC_A, down KC_LSHIFT";
-    QTest::newRow("repeated releases drop") << "uA uA" << "up KC_A";
+    QTest::newRow("example") << "dA dA uA dB uB dLSHIFT dC uC uLSHIFT"
+                             << "string ab, down KC_LSHIFT, tap KC_C, up KC_LSHIFT";
+    QTest::newRow("interleaved presses stay") << "dX dY uX uY"
+                                              << "down KC_X, down KC_Y, up KC_X, up KC_Y";
+    QTest::newRow("same key twice makes a string") << "dA uA dA uA"
+                                                   << "string aa";
+    QTest::newRow("single printable tap stays") << "dA uA dLSHIFT"
+                                                << "tap KC_A, down KC_LSHIFT";
+    QTest::newRow("repeated releases drop") << "uA uA"
+                                            << "up KC_A";
     QTest::newRow("non-printable tap ends a string") << "dA uA dB uB dENTER uENTER dC uC"
                                                      << "string ab, tap KC_ENTER, tap KC_C";
 }

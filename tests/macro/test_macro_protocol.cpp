@@ -8,7 +8,8 @@ using nlohmann::json;
 
 namespace {
 
-EmulatedKeyboardConfig board(int count, int memory, const QByteArray& buffer = QByteArray(), int protocol = 5)
+EmulatedKeyboardConfig board(int count, int memory, const QByteArray& buffer = QByteArray(),
+                             int protocol = 5)
 {
     EmulatedKeyboardConfig c;
     c.kelo_protocol = protocol;
@@ -29,7 +30,7 @@ QString error_of(const std::function<void()>& fn)
     return QString();
 }
 
-} // namespace
+}  // namespace
 
 class TestMacroProtocol : public QObject {
     Q_OBJECT
@@ -53,7 +54,8 @@ private slots:
 void TestMacroProtocol::reload_reads_count_size_and_buffer()
 {
     // Macros of 30 and 38 bytes; the second terminator comes in the third piece.
-    QByteArray buffer = QByteArray(29, 'a') + QByteArray(1, '\0') + QByteArray(37, 'b') + QByteArray(1, '\0');
+    QByteArray buffer =
+        QByteArray(29, 'a') + QByteArray(1, '\0') + QByteArray(37, 'b') + QByteArray(1, '\0');
     GroupsFixture f(board(2, 300, buffer));
     f.groups.reload_macros();
     QCOMPARE(f.groups.macro_count, 2);
@@ -106,9 +108,10 @@ void TestMacroProtocol::set_macro_writes_pieces()
     f.groups.set_macro(data);
     const QList<QByteArray> r = f.take_requests();
     QCOMPARE(r.size(), 3);
-    QCOMPARE(r[0], GroupsFixture::wire("0f00001c") .left(4) + data.mid(0, 28));
+    QCOMPARE(r[0], GroupsFixture::wire("0f00001c").left(4) + data.mid(0, 28));
     QCOMPARE(r[1], GroupsFixture::wire("0f001c1c").left(4) + data.mid(28, 28));
-    QCOMPARE(r[2], GroupsFixture::wire("0f003804").left(4) + data.mid(56, 4) + QByteArray(24, '\0'));
+    QCOMPARE(r[2],
+             GroupsFixture::wire("0f003804").left(4) + data.mid(56, 4) + QByteArray(24, '\0'));
     QCOMPARE(f.keyboard->macro_buffer().left(60), data);
     QCOMPARE(f.groups.macro, data);
 }
@@ -118,7 +121,8 @@ void TestMacroProtocol::set_macro_too_big_sends_nothing()
     GroupsFixture f(board(1, 10, QByteArray("ab\0", 3)));
     f.groups.reload_macros();
     f.take_requests();
-    QCOMPARE(error_of([&] { f.groups.set_macro(QByteArray(11, 'x')); }), QString("the macro is too big: got 11 max 10"));
+    QCOMPARE(error_of([&] { f.groups.set_macro(QByteArray(11, 'x')); }),
+             QString("the macro is too big: got 11 max 10"));
     QVERIFY(f.take_requests().isEmpty());
     QCOMPARE(f.groups.macro, QByteArray("ab\0", 3));
 }
@@ -129,7 +133,8 @@ void TestMacroProtocol::set_macro_failing_midway_keeps_old_buffer()
     f.groups.reload_macros();
     f.keyboard->disconnect_after(1);
     const QByteArray data = QByteArray(40, 'n') + QByteArray(1, '\0');
-    QCOMPARE(error_of([&] { f.groups.set_macro(data); }), QString("failed to communicate with the device"));
+    QCOMPARE(error_of([&] { f.groups.set_macro(data); }),
+             QString("failed to communicate with the device"));
     // The first piece reached the keyboard; the keyboard object keeps the old buffer.
     QCOMPARE(f.keyboard->macro_buffer().left(28), data.left(28));
     QCOMPARE(f.groups.macro, QByteArray("old\0", 4));
@@ -142,7 +147,8 @@ void TestMacroProtocol::restore_same_macros_sends_nothing()
     GroupsFixture f(board(3, 64, buffer));
     f.groups.reload_macros();
     const json saved = f.groups.save_macro();
-    QCOMPARE(saved.dump(), std::string(R"j([[["tap","KC_A","LCTL(KC_A)"],["delay",250],["text","ab"]],[],[]])j"));
+    QCOMPARE(saved.dump(),
+             std::string(R"j([[["tap","KC_A","LCTL(KC_A)"],["delay",250],["text","ab"]],[],[]])j"));
     f.take_requests();
     f.groups.restore_macros(saved);
     f.groups.restore_macros(json());  // absent from an older file
@@ -156,9 +162,12 @@ void TestMacroProtocol::restore_writes_after_unlock()
     f.groups.reload_macros();
     f.take_requests();
     // More macros than the keyboard has: the extra ones are dropped; unknown tags skipped.
-    f.groups.restore_macros(json::parse(R"([[["tap","KC_B"],["wiggle",1]],[["text","hi"]],[["text","extra"]]])"));
+    f.groups.restore_macros(
+        json::parse(R"([[["tap","KC_B"],["wiggle",1]],[["text","hi"]],[["text","extra"]]])"));
     QCOMPARE(f.unlock_calls, 1);
-    const QByteArray expected = QByteArray::fromHex("010105006869" "00");
+    const QByteArray expected = QByteArray::fromHex(
+        "010105006869"
+        "00");
     QCOMPARE(f.groups.macro, expected);
     QCOMPARE(f.keyboard->macro_buffer().left(expected.size()), expected);
     const QList<QByteArray> r = f.take_requests();
@@ -178,8 +187,10 @@ void TestMacroProtocol::restore_drops_unstorable_keys()
     f.groups.reload_macros();
     // A name that does not parse gives 0, out-of-range numbers cannot be stored: all are
     // dropped, so the second macro keeps its place.
-    f.groups.restore_macros(json::parse(R"([[["tap","NOT_A_KEY","KC_A",70000,-1]],[["text","a\u0000b"]]])"));
-    QCOMPARE(f.groups.macro, QByteArray::fromHex("0101040061620" "0"));
+    f.groups.restore_macros(
+        json::parse(R"([[["tap","NOT_A_KEY","KC_A",70000,-1]],[["text","a\u0000b"]]])"));
+    QCOMPARE(f.groups.macro, QByteArray::fromHex("0101040061620"
+                                                 "0"));
     const MacroList back = f.groups.macros_deserialize(f.keyboard->macro_buffer());
     QCOMPARE(back[0].size(), size_t(1));
     QCOMPARE(back[1][0]->save().dump(), std::string(R"(["text","ab"])"));
@@ -203,8 +214,10 @@ void TestMacroProtocol::restore_bad_input()
     // each raises before anything is sent.
     QCOMPARE(error_of([&] { f.groups.restore_macros(json::parse(R"([[["delay",10]]])")); }),
              QString("ActionDelay can only be used with kelo_protocol>=2"));
-    QVERIFY(!error_of([&] { f.groups.restore_macros(json::parse(R"([[["text",1]]])")); }).isEmpty());
-    QVERIFY(!error_of([&] { f.groups.restore_macros(json::parse(R"(["not a macro"])")); }).isEmpty());
+    QVERIFY(
+        !error_of([&] { f.groups.restore_macros(json::parse(R"([[["text",1]]])")); }).isEmpty());
+    QVERIFY(
+        !error_of([&] { f.groups.restore_macros(json::parse(R"(["not a macro"])")); }).isEmpty());
     QVERIFY(f.take_requests().isEmpty());
     QCOMPARE(f.unlock_calls, 0);
     QCOMPARE(f.groups.macro, QByteArray("q\0\0", 3));

@@ -130,8 +130,8 @@ private slots:
 void TestTabbedKeycodes::tabs_before_first_keyboard()
 {
     FilteredTabbedKeycodes picker;
-    QCOMPARE(tab_titles(picker), QStringList({"基础键", "ISO/JIS", "QMK功能", "媒体鼠标键", "轮盘",
-                                              "ZQ新增键"}));
+    QCOMPARE(tab_titles(picker),
+             QStringList({"基础键", "ISO/JIS", "QMK功能", "媒体鼠标键", "轮盘", "ZQ新增键"}));
 }
 
 void TestTabbedKeycodes::tabs_follow_keyboard_features_data()
@@ -169,7 +169,8 @@ void TestTabbedKeycodes::tabs_follow_keyboard_features()
     picker.recreate_keycode_buttons();
     QCOMPARE(tab_titles(*picker.all_keycodes()), titles);
     // Only the basic, ISO and media tabs have codes below 256.
-    QCOMPARE(tab_titles(*picker.basic_keycodes()), QStringList({"基础键", "ISO/JIS", "媒体鼠标键"}));
+    QCOMPARE(tab_titles(*picker.basic_keycodes()),
+             QStringList({"基础键", "ISO/JIS", "媒体鼠标键"}));
 }
 
 void TestTabbedKeycodes::basic_only_filter()
@@ -287,7 +288,8 @@ void TestTabbedKeycodes::picture_alternatives_cover_plain_list()
     const QSet<int> plain = codes_of(tab->alternatives().last()->keycode_buttons());
     for (int i = 0; i + 1 < tab->alternatives().size(); ++i) {
         AlternativeDisplay* alt = tab->alternatives()[i];
-        const QSet<int> offered = codes_of(alt->picture()->buttons()) + codes_of(alt->keycode_buttons());
+        const QSet<int> offered =
+            codes_of(alt->picture()->buttons()) + codes_of(alt->keycode_buttons());
         QCOMPARE(offered, plain);
         QVERIFY(!codes_of(alt->picture()->buttons()).intersects(codes_of(alt->keycode_buttons())));
     }
@@ -295,7 +297,8 @@ void TestTabbedKeycodes::picture_alternatives_cover_plain_list()
     Tab* iso = find_tab(picker, "ISO/JIS");
     for (int i = 0; i + 1 < iso->alternatives().size(); ++i) {
         AlternativeDisplay* alt = iso->alternatives()[i];
-        const QSet<int> offered = codes_of(alt->picture()->buttons()) + codes_of(alt->keycode_buttons());
+        const QSet<int> offered =
+            codes_of(alt->picture()->buttons()) + codes_of(alt->keycode_buttons());
         QVERIFY(offered.contains(codes_of({&KEYCODES_ISO})));
     }
 }

@@ -32,7 +32,8 @@ inline QByteArray req(std::initializer_list<int> bytes)
 
 // A definition with a rows x cols matrix, every position a key "r,c" in one KLE row per
 // matrix row, plus any extra KLE rows.
-inline nlohmann::json matrix_definition(int rows, int cols, const nlohmann::json& extra_rows = nlohmann::json::array())
+inline nlohmann::json matrix_definition(int rows, int cols,
+                                        const nlohmann::json& extra_rows = nlohmann::json::array())
 {
     nlohmann::json keymap = nlohmann::json::array();
     for (int r = 0; r < rows; ++r) {

@@ -66,7 +66,8 @@ void TestKeyboardLoad::keymap_buffer_reads()
     QCOMPARE(kb.kelo_protocol, qint64(5));
     QCOMPARE(kb.keyboard_id.value_or(0), cfg.keyboard_id);
     QVERIFY(!kb.sideload);
-    QCOMPARE(QString::fromStdString(kb.definition.at("name").get<std::string>()), QString("Test board"));
+    QCOMPARE(QString::fromStdString(kb.definition.at("name").get<std::string>()),
+             QString("Test board"));
 }
 
 void TestKeyboardLoad::definition_containers_data()
@@ -109,7 +110,8 @@ void TestKeyboardLoad::definition_blocks()
         f.keyboard->reload();
         QFAIL("a truncated definition loaded");
     } catch (const ValueError& e) {
-        QVERIFY2(e.message().startsWith("failed to decompress the keyboard definition"), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith("failed to decompress the keyboard definition"),
+                 qPrintable(e.message()));
     }
     QList<QByteArray> reads = f.requests_with(QByteArray("\xFE\x02", 2));
     QCOMPARE(reads.size(), blocks);
@@ -173,12 +175,14 @@ void TestKeyboardLoad::bad_definitions_data()
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not lzma") << QByteArray("not a compressed definition") << QString()
-                              << "failed to decompress the keyboard definition: not in .xz or .lzma format";
+    QTest::newRow("not lzma")
+        << QByteArray("not a compressed definition") << QString()
+        << "failed to decompress the keyboard definition: not in .xz or .lzma format";
     QTest::newRow("not json") << lzma_pack("{\"matrix\": ", DefinitionContainer::Xz) << QString()
                               << "failed to parse the keyboard definition";
     QTest::newRow("label outside matrix")
-        << QByteArray() << R"({"matrix":{"rows":5,"cols":14},"layouts":{"keymap":[["0,0","3,14"]]}})"
+        << QByteArray()
+        << R"({"matrix":{"rows":5,"cols":14},"layouts":{"keymap":[["0,0","3,14"]]}})"
         << "malformed kelo.json, key references 3,14 but matrix declares rows=5 cols=14";
     QTest::newRow("no matrix") << QByteArray() << R"({"layouts":{"keymap":[]}})"
                                << "malformed kelo.json, it has no \"matrix\" object";
@@ -186,18 +190,21 @@ void TestKeyboardLoad::bad_definitions_data()
                              << "malformed kelo.json, \"matrix\" has no member \"cols\"";
     QTest::newRow("no keymap") << QByteArray() << R"({"matrix":{"rows":1,"cols":1},"layouts":{}})"
                                << "malformed kelo.json, \"layouts\" has no member \"keymap\"";
-    QTest::newRow("bad matrix label") << QByteArray()
-                                      << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["0,x"]]}})"
-                                      << "malformed kelo.json, matrix label \"0,x\" is not two comma-separated integers";
+    QTest::newRow("bad matrix label")
+        << QByteArray() << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["0,x"]]}})"
+        << "malformed kelo.json, matrix label \"0,x\" is not two comma-separated integers";
     QTest::newRow("bad encoder label")
-        << QByteArray() << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["1\n\n\n\n\n\n\n\n\ne"]]}})"
+        << QByteArray()
+        << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["1\n\n\n\n\n\n\n\n\ne"]]}})"
         << "malformed kelo.json, encoder label \"1\" is not two comma-separated integers";
     QTest::newRow("push switch marked as encoder, outside matrix")
-        << QByteArray() << R"({"matrix":{"rows":2,"cols":14},"layouts":{"keymap":[["1,14\n\n\n\n\n\n\n\n\ne"]]}})"
+        << QByteArray()
+        << R"({"matrix":{"rows":2,"cols":14},"layouts":{"keymap":[["1,14\n\n\n\n\n\n\n\n\ne"]]}})"
         << "malformed kelo.json, key references 1,14 but matrix declares rows=2 cols=14";
-    QTest::newRow("kle error") << QByteArray()
-                               << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["0,0"],{"a":1}]}})"
-                               << "Error: keyboard metadata must the be first element {\"a\":1}";
+    QTest::newRow("kle error")
+        << QByteArray()
+        << R"({"matrix":{"rows":1,"cols":1},"layouts":{"keymap":[["0,0"],{"a":1}]}})"
+        << "Error: keyboard metadata must the be first element {\"a\":1}";
 }
 
 void TestKeyboardLoad::bad_definitions()
@@ -205,8 +212,8 @@ void TestKeyboardLoad::bad_definitions()
     QFETCH(QByteArray, blob);
     QFETCH(QString, definition);
     QFETCH(QString, message);
-    EmulatedKeyboardConfig cfg = basic_config(definition.isEmpty() ? matrix_definition(1, 1)
-                                                                   : json::parse(definition.toStdString()));
+    EmulatedKeyboardConfig cfg = basic_config(
+        definition.isEmpty() ? matrix_definition(1, 1) : json::parse(definition.toStdString()));
     cfg.definition_blob = blob;
     EmulatorFixture f(cfg);
     try {
@@ -231,7 +238,8 @@ void TestKeyboardLoad::layout_options_only_with_labels()
         QCOMPARE(f.keyboard->layout_options, qint64(-1));
         QVERIFY(f.requests_with(req({0x02, 0x02})).isEmpty());
     }
-    def["layouts"]["labels"] = json::array({"Split backspace", json::array({"Bottom row", "ANSI", "Tsangan"})});
+    def["layouts"]["labels"] =
+        json::array({"Split backspace", json::array({"Bottom row", "ANSI", "Tsangan"})});
     cfg.definition = def;
     cfg.layout_options = 0xFEDCBA98;
     EmulatorFixture f(cfg);
@@ -262,11 +270,13 @@ void TestKeyboardLoad::encoders_and_roles()
 {
     // Encoder 1 only; a decal without labels; a key for layout option 0, choice 1;
     // a key with no matrix label.
-    json extra = json::array({json::array({"1,0\n\n\n\n\n\n\n\n\ne", "1,1\n\n\n\n\n\n\n\n\ne"}),
-                              json::array({json::object({{"d", true}}), "", "0,1\n\n\n0,1", "plain"})});
+    json extra =
+        json::array({json::array({"1,0\n\n\n\n\n\n\n\n\ne", "1,1\n\n\n\n\n\n\n\n\ne"}),
+                     json::array({json::object({{"d", true}}), "", "0,1\n\n\n0,1", "plain"})});
     json def = matrix_definition(0, 0, extra);
     def["matrix"] = {{"rows", 1}, {"cols", 2}};
-    def["kelo"] = {{"kabu", true}, {"midi", "advanced"}, {"dial", true}, {"rgb_matrix_control", "advanced"}};
+    def["kelo"] = {
+        {"kabu", true}, {"midi", "advanced"}, {"dial", true}, {"rgb_matrix_control", "advanced"}};
     def["customKeycodes"] = json::array({{{"name", "CK"}, {"title", "Custom"}}});
     EmulatedKeyboardConfig cfg = basic_config(def);
     cfg.encoder_count = 2;
@@ -371,14 +381,15 @@ void TestKeyboardLoad::groups_load_in_order()
                 return i;
         return -1;
     };
-    QList<int> order{first(QByteArray(1, 0x01)),         first(QByteArray("\xFE\x00", 2)),
-                     first(QByteArray(1, 0x11)),         first(QByteArray(1, 0x12)),
-                     first(QByteArray(1, 0x0C)),         first(QByteArray(1, 0x08)),
-                     first(QByteArray("\xFE\x09", 2)),   first(QByteArray("\xFE\x0D\x00", 3)),
+    QList<int> order{first(QByteArray(1, 0x01)),           first(QByteArray("\xFE\x00", 2)),
+                     first(QByteArray(1, 0x11)),           first(QByteArray(1, 0x12)),
+                     first(QByteArray(1, 0x0C)),           first(QByteArray(1, 0x08)),
+                     first(QByteArray("\xFE\x09", 2)),     first(QByteArray("\xFE\x0D\x00", 3)),
                      first(QByteArray("\xFE\x0D\x01", 3)), first(QByteArray("\xFE\x0D\x03", 3)),
                      first(QByteArray("\xFE\x0D\x05", 3))};
     for (int i = 0; i < order.size(); ++i)
-        QVERIFY2(order[i] >= 0 && (i == 0 || order[i] > order[i - 1]), qPrintable(QString("step %1").arg(i)));
+        QVERIFY2(order[i] >= 0 && (i == 0 || order[i] > order[i - 1]),
+                 qPrintable(QString("step %1").arg(i)));
     QCOMPARE(f.keyboard->settings.at(7), qint64(200));
     QCOMPARE(f.keyboard->tap_dance_count, 1);
     QVERIFY(f.keyboard->lighting_qmk_backlight);

@@ -47,7 +47,6 @@ EmulatedKeyboardConfig full_config(int layers = 4)
     return cfg;
 }
 
-
 }  // namespace
 
 class TestKeyboardWrites : public QObject {
@@ -196,10 +195,12 @@ void TestKeyboardWrites::save_format()
     f.clear();
     QByteArray saved = f.keyboard->save_layout();
     QVERIFY(f.requests().isEmpty());
-    QCOMPARE(QString::fromUtf8(saved),
-             QString(R"({"version": 1, "uid": 42, "layout": [[["KC_A", -1]]], "encoder_layout": [[["KC_B", 32384]]], )"
-                     R"("layout_options": -1, "macro": [], "kelo_protocol": 5, "via_protocol": 9, "tap_dance": [], )"
-                     R"("combo": [], "key_override": [], "settings": {"1": 3, "7": 200}})"));
+    QCOMPARE(
+        QString::fromUtf8(saved),
+        QString(
+            R"({"version": 1, "uid": 42, "layout": [[["KC_A", -1]]], "encoder_layout": [[["KC_B", 32384]]], )"
+            R"("layout_options": -1, "macro": [], "kelo_protocol": 5, "via_protocol": 9, "tap_dance": [], )"
+            R"("combo": [], "key_override": [], "settings": {"1": 3, "7": 200}})"));
 }
 
 void TestKeyboardWrites::key_override_member_order()
@@ -210,8 +211,8 @@ void TestKeyboardWrites::key_override_member_order()
     int at = saved.indexOf("\"key_override\": [{");
     QVERIFY(at > 0);
     int last = at;
-    for (const char* name : {"trigger", "replacement", "layers", "trigger_mods", "negative_mod_mask",
-                             "suppressed_mods", "options"}) {
+    for (const char* name : {"trigger", "replacement", "layers", "trigger_mods",
+                             "negative_mod_mask", "suppressed_mods", "options"}) {
         int pos = saved.indexOf(QByteArray("\"") + name + "\": ", at);
         QVERIFY2(pos > last, name);
         last = pos;
@@ -223,8 +224,10 @@ void TestKeyboardWrites::escapes()
     ojson doc = ojson::object();
     doc["z"] = "\xc3\xa9\xf0\x9f\x98\x80\n\t\"\\\x01/~\x7f";
     doc["a"] = ojson::array({1, -2, true, nullptr, ojson::object()});
-    QCOMPARE(write_layout_json(doc),
-             QByteArray(R"({"z": "\u00e9\ud83d\ude00\n\t\"\\\u0001/~\u007f", "a": [1, -2, true, null, {}]})"));
+    QCOMPARE(
+        write_layout_json(doc),
+        QByteArray(
+            R"({"z": "\u00e9\ud83d\ude00\n\t\"\\\u0001/~\u007f", "a": [1, -2, true, null, {}]})"));
 }
 
 void TestKeyboardWrites::largest_uid_survives()
@@ -278,8 +281,9 @@ void TestKeyboardWrites::restore_onto_smaller_keyboard()
     f.clear();
     f.keyboard->restore_layout(saved);
     QList<QByteArray> keymap_writes = f.requests_with(QByteArray(1, char(CMD_VIA_SET_KEYCODE)));
-    QCOMPARE(keymap_writes, (QList<QByteArray>{req({0x05, 0, 0, 0, 0x01, 0x00}), req({0x05, 1, 0, 0, 0x01, 0x01}),
-                                               req({0x05, 1, 0, 1, 0x00, 0x0B})}));
+    QCOMPARE(keymap_writes,
+             (QList<QByteArray>{req({0x05, 0, 0, 0, 0x01, 0x00}), req({0x05, 1, 0, 0, 0x01, 0x01}),
+                                req({0x05, 1, 0, 1, 0x00, 0x0B})}));
     QVERIFY(f.requests_with(QByteArray("\xFE\x04", 2)).isEmpty());
     QVERIFY(f.requests_with(QByteArray(1, char(CMD_VIA_SET_KEYBOARD_VALUE))).isEmpty());
     QCOMPARE(int(f.emu->keycode(1, 0, 0)), 0x101);
@@ -291,9 +295,11 @@ void TestKeyboardWrites::restore_entries_data()
     QTest::addColumn<QList<QByteArray>>("sent");
     QTest::newRow("-1 leaves the key") << "-1" << QList<QByteArray>{};
     QTest::newRow("name") << "\"KC_B\"" << QList<QByteArray>{req({0x05, 0, 0, 0, 0x00, 0x05})};
-    QTest::newRow("expression") << "\"LT(1, KC_B)\"" << QList<QByteArray>{req({0x05, 0, 0, 0, 0x41, 0x05})};
+    QTest::newRow("expression") << "\"LT(1, KC_B)\""
+                                << QList<QByteArray>{req({0x05, 0, 0, 0, 0x41, 0x05})};
     QTest::newRow("number") << "513" << QList<QByteArray>{req({0x05, 0, 0, 0, 0x02, 0x01})};
-    QTest::newRow("unknown name writes 0") << "\"NOT_A_KEY\"" << QList<QByteArray>{req({0x05, 0, 0, 0, 0, 0})};
+    QTest::newRow("unknown name writes 0")
+        << "\"NOT_A_KEY\"" << QList<QByteArray>{req({0x05, 0, 0, 0, 0, 0})};
 }
 
 void TestKeyboardWrites::restore_entries()
@@ -304,7 +310,8 @@ void TestKeyboardWrites::restore_entries()
     EmulatorFixture f(cfg);
     f.keyboard->reload();
     f.clear();
-    QString file = QString(R"({"layout": [[[%1]]], "encoder_layout": [], "layout_options": -1})").arg(entry);
+    QString file =
+        QString(R"({"layout": [[[%1]]], "encoder_layout": [], "layout_options": -1})").arg(entry);
     f.keyboard->restore_layout(file.toUtf8());
     QCOMPARE(f.requests(), sent);
 }
@@ -314,21 +321,28 @@ void TestKeyboardWrites::bad_files_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
     const QString tail = R"("encoder_layout": [], "layout_options": 1)";
-    QTest::newRow("not json") << "{\"layout\": [" << "invalid layout file: not valid JSON";
-    QTest::newRow("not an object") << "[1]" << "invalid layout file: the top level is not an object";
-    QTest::newRow("no layout") << "{" + tail + "}" << "invalid layout file: the member \"layout\" is missing";
-    QTest::newRow("no encoder_layout") << R"({"layout": [], "layout_options": 1})"
-                                       << "invalid layout file: the member \"encoder_layout\" is missing";
-    QTest::newRow("no layout_options") << R"({"layout": [[["KC_B"]]], "encoder_layout": []})"
-                                       << "invalid layout file: the member \"layout_options\" is missing";
+    QTest::newRow("not json") << "{\"layout\": ["
+                              << "invalid layout file: not valid JSON";
+    QTest::newRow("not an object") << "[1]"
+                                   << "invalid layout file: the top level is not an object";
+    QTest::newRow("no layout") << "{" + tail + "}"
+                               << "invalid layout file: the member \"layout\" is missing";
+    QTest::newRow("no encoder_layout")
+        << R"({"layout": [], "layout_options": 1})"
+        << "invalid layout file: the member \"encoder_layout\" is missing";
+    QTest::newRow("no layout_options")
+        << R"({"layout": [[["KC_B"]]], "encoder_layout": []})"
+        << "invalid layout file: the member \"layout_options\" is missing";
     QTest::newRow("keycode too wide") << R"({"layout": [[["KC_B", 70000]]], )" + tail + "}"
                                       << "invalid layout file: keycode 70000 does not fit 16 bits";
     QTest::newRow("keycode object") << R"({"layout": [[["KC_B", {}]]], )" + tail + "}"
                                     << "invalid layout file: {} is not a keycode";
-    QTest::newRow("bad encoder pair") << R"({"layout": [], "encoder_layout": [[[1]]], "layout_options": 1})"
-                                      << "invalid layout file: encoder 0 of layer 0 is not a pair of keycodes";
-    QTest::newRow("setting too wide") << R"({"layout": [[["KC_B"]]], )" + tail + R"(, "settings": {"8": 256}})"
-                                      << "invalid layout file: value 256 of QMK setting 8 does not fit in 1 bytes";
+    QTest::newRow("bad encoder pair")
+        << R"({"layout": [], "encoder_layout": [[[1]]], "layout_options": 1})"
+        << "invalid layout file: encoder 0 of layer 0 is not a pair of keycodes";
+    QTest::newRow("setting too wide")
+        << R"({"layout": [[["KC_B"]]], )" + tail + R"(, "settings": {"8": 256}})"
+        << "invalid layout file: value 256 of QMK setting 8 does not fit in 1 bytes";
     QTest::newRow("setting id") << R"({"layout": [], )" + tail + R"(, "settings": {"x": 1}})"
                                 << "invalid layout file: setting id \"x\" is not an integer";
 }

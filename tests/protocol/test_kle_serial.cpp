@@ -30,19 +30,25 @@ void TestKleSerial::positions_data()
     QTest::addColumn<QList<QList<double>>>("expected");
 
     QTest::newRow("rows") << R"([["a","b"],["c"]])"
-                          << QList<QList<double>>{{0, 0, 1, 1, 0, 0, 0}, {1, 0, 1, 1, 0, 0, 0}, {0, 1, 1, 1, 0, 0, 0}};
-    QTest::newRow("width applies to one key") << R"([[{"w":2},"a","b"]])"
-                                              << QList<QList<double>>{{0, 0, 2, 1, 0, 0, 0}, {2, 0, 1, 1, 0, 0, 0}};
-    QTest::newRow("rotation cluster") << R"([[{"r":15,"rx":1,"ry":2},"a"],["b"]])"
-                                      << QList<QList<double>>{{1, 2, 1, 1, 15, 1, 2}, {1, 3, 1, 1, 15, 1, 2}};
+                          << QList<QList<double>>{{0, 0, 1, 1, 0, 0, 0},
+                                                  {1, 0, 1, 1, 0, 0, 0},
+                                                  {0, 1, 1, 1, 0, 0, 0}};
+    QTest::newRow("width applies to one key")
+        << R"([[{"w":2},"a","b"]])"
+        << QList<QList<double>>{{0, 0, 2, 1, 0, 0, 0}, {2, 0, 1, 1, 0, 0, 0}};
+    QTest::newRow("rotation cluster")
+        << R"([[{"r":15,"rx":1,"ry":2},"a"],["b"]])"
+        << QList<QList<double>>{{1, 2, 1, 1, 15, 1, 2}, {1, 3, 1, 1, 15, 1, 2}};
     QTest::newRow("offset after cluster origin") << R"([[{"rx":3,"ry":1,"x":0.5,"y":-1},"a"]])"
                                                  << QList<QList<double>>{{3.5, 0, 1, 1, 0, 3, 1}};
-    QTest::newRow("cluster keeps last ry") << R"([[{"ry":4},"a"],[{"rx":2},"b"]])"
-                                           << QList<QList<double>>{{0, 4, 1, 1, 0, 0, 4}, {2, 4, 1, 1, 0, 2, 4}};
-    QTest::newRow("metadata first is ignored") << R"([{"name":"x"},["a"]])"
-                                               << QList<QList<double>>{{0, 0, 1, 1, 0, 0, 0}};
-    QTest::newRow("other elements ignored") << R"([["a", 5, null, "b"], 7])"
-                                            << QList<QList<double>>{{0, 0, 1, 1, 0, 0, 0}, {1, 0, 1, 1, 0, 0, 0}};
+    QTest::newRow("cluster keeps last ry")
+        << R"([[{"ry":4},"a"],[{"rx":2},"b"]])"
+        << QList<QList<double>>{{0, 4, 1, 1, 0, 0, 4}, {2, 4, 1, 1, 0, 2, 4}};
+    QTest::newRow("metadata first is ignored")
+        << R"([{"name":"x"},["a"]])" << QList<QList<double>>{{0, 0, 1, 1, 0, 0, 0}};
+    QTest::newRow("other elements ignored")
+        << R"([["a", 5, null, "b"], 7])"
+        << QList<QList<double>>{{0, 0, 1, 1, 0, 0, 0}, {1, 0, 1, 1, 0, 0, 0}};
 }
 
 void TestKleSerial::positions()
@@ -53,7 +59,8 @@ void TestKleSerial::positions()
     QCOMPARE(kb.keys.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const Key& k = kb.keys[i];
-        QList<double> got{k.x, k.y, k.width, k.height, k.rotation_angle, k.rotation_x, k.rotation_y};
+        QList<double> got{k.x,          k.y,         k.width, k.height, k.rotation_angle,
+                          k.rotation_x, k.rotation_y};
         QCOMPARE(got, expected[i]);
     }
 }
@@ -62,17 +69,22 @@ void TestKleSerial::errors_data()
 {
     QTest::addColumn<QString>("kle");
     QTest::addColumn<QString>("message");
-    QTest::newRow("rotation not first") << R"([["a",{"r":15},"b"]])"
-                                        << R"(Error: rotation can only be specified on the first key in a row {"r":15})";
-    QTest::newRow("rx not first") << R"([[{"w":1},{"rx":1}]])"
-                                  << R"(Error: rotation can only be specified on the first key in a row {"rx":1})";
-    QTest::newRow("metadata later") << R"([["a"],{"name":"x"}])"
-                                    << R"(Error: keyboard metadata must the be first element {"name":"x"})";
-    QTest::newRow("not a list") << R"({"a":1})" << "Error: the keyboard layout must be a list of rows";
+    QTest::newRow("rotation not first")
+        << R"([["a",{"r":15},"b"]])"
+        << R"(Error: rotation can only be specified on the first key in a row {"r":15})";
+    QTest::newRow("rx not first")
+        << R"([[{"w":1},{"rx":1}]])"
+        << R"(Error: rotation can only be specified on the first key in a row {"rx":1})";
+    QTest::newRow("metadata later")
+        << R"([["a"],{"name":"x"}])"
+        << R"(Error: keyboard metadata must the be first element {"name":"x"})";
+    QTest::newRow("not a list") << R"({"a":1})"
+                                << "Error: the keyboard layout must be a list of rows";
     QTest::newRow("width not a number") << R"([[{"w":"2"},"a"]])"
                                         << R"(Error: property "w" must be a number: {"w":"2"})";
-    QTest::newRow("alignment out of range") << R"([[{"a":9},"a"]])"
-                                            << R"(Error: label alignment must be an integer between 0 and 7: {"a":9})";
+    QTest::newRow("alignment out of range")
+        << R"([[{"a":9},"a"]])"
+        << R"(Error: label alignment must be an integer between 0 and 7: {"a":9})";
     QTest::newRow("colour not a text") << R"([[{"c":1},"a"]])"
                                        << R"(Error: property "c" must be a text: {"c":1})";
 }
@@ -91,7 +103,8 @@ void TestKleSerial::errors()
 
 void TestKleSerial::iso_enter_second_rectangle()
 {
-    auto kb = Serial::deserialize(json::parse(R"([[{"x":0.25,"w":1.25,"h":2,"x2":-0.25,"w2":1.5,"h2":1},"enter","next"]])"));
+    auto kb = Serial::deserialize(
+        json::parse(R"([[{"x":0.25,"w":1.25,"h":2,"x2":-0.25,"w2":1.5,"h2":1},"enter","next"]])"));
     QCOMPARE(kb.keys.size(), 2);
     const Key& enter = kb.keys[0];
     QCOMPARE(enter.x, 0.25);

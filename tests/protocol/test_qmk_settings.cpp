@@ -60,16 +60,20 @@ void TestQmkSettings::bad_definitions_data()
     QTest::addColumn<QString>("text");  // empty: no file at all
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << QString() << "cannot read";
-    QTest::newRow("not json") << "{\"tabs\": [" << "cannot parse";
-    QTest::newRow("no tabs") << "{}" << "invalid QMK settings definition: the top level needs a list \"tabs\"";
+    QTest::newRow("not json") << "{\"tabs\": ["
+                              << "cannot parse";
+    QTest::newRow("no tabs")
+        << "{}"
+        << "invalid QMK settings definition: the top level needs a list \"tabs\"";
     QTest::newRow("integer without width")
         << R"({"tabs":[{"name":"t","fields":[{"qsid":1,"type":"integer","title":"x","min":0,"max":9}]}]})"
         << "invalid QMK settings definition: field 0 of tab 0 needs an integer \"width\"";
     QTest::newRow("too wide")
         << R"({"tabs":[{"name":"t","fields":[{"qsid":1,"type":"integer","title":"x","width":29,"min":0,"max":9}]}]})"
         << "invalid QMK settings definition: setting 1 has width 29 outside 1..28";
-    QTest::newRow("unknown type") << R"({"tabs":[{"name":"t","fields":[{"qsid":1,"type":"text","title":"x"}]}]})"
-                                  << "invalid QMK settings definition: field 0 of tab 0 has an unknown type";
+    QTest::newRow("unknown type")
+        << R"({"tabs":[{"name":"t","fields":[{"qsid":1,"type":"text","title":"x"}]}]})"
+        << "invalid QMK settings definition: field 0 of tab 0 has an unknown type";
     QTest::newRow("two integer fields")
         << R"({"tabs":[{"name":"t","fields":[{"qsid":1,"type":"integer","title":"x","width":1,"min":0,"max":9},)"
            R"({"qsid":1,"type":"integer","title":"y","width":1,"min":0,"max":9}]}]})"
@@ -132,16 +136,20 @@ void TestQmkSettings::query_pages_data()
     QTest::addColumn<QList<int>>("ids");
     QTest::addColumn<int>("queries");
     QByteArray ff(32, char(0xFF));
-    QTest::newRow("terminator on first page") << QList<QByteArray>{QByteArray("\x01\x00\x02\x00", 4) + ff.left(28)}
-                                              << QList<int>{1, 2} << 1;
-    QTest::newRow("zero bytes are id 0") << QList<QByteArray>{QByteArray("\x01\x00\xFF\xFF", 4) + QByteArray(28, '\0')}
-                                         << QList<int>{0, 1} << 1;
+    QTest::newRow("terminator on first page")
+        << QList<QByteArray>{QByteArray("\x01\x00\x02\x00", 4) + ff.left(28)} << QList<int>{1, 2}
+        << 1;
+    QTest::newRow("zero bytes are id 0")
+        << QList<QByteArray>{QByteArray("\x01\x00\xFF\xFF", 4) + QByteArray(28, '\0')}
+        << QList<int>{0, 1} << 1;
     QByteArray page1, page2;
     for (int i = 1; i <= 16; ++i)
         page1 += char(i), page1 += '\0';
     page2 = QByteArray("\x20\x00", 2) + ff.left(30);
     QTest::newRow("two pages") << QList<QByteArray>{page1, page2}
-                               << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 32} << 2;
+                               << QList<int>{1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                             10, 11, 12, 13, 14, 15, 16, 32}
+                               << 2;
 }
 
 void TestQmkSettings::query_pages()

@@ -39,10 +39,11 @@ void TestUnlockMatrix::lock_requests()
     QCOMPARE(kb.get_unlock_status(), 1);
     kb.lock();
     QCOMPARE(kb.get_unlock_status(), 0);
-    QCOMPARE(f.requests(), (QList<QByteArray>{req({0xFE, 0x05}), req({0xFE, 0x05}), req({0xFE, 0x06}),
-                                              req({0xFE, 0x05}), req({0xFE, 0x07}), req({0xFE, 0x07}),
-                                              req({0xFE, 0x07}), req({0xFE, 0x05}), req({0xFE, 0x08}),
-                                              req({0xFE, 0x05})}));
+    QCOMPARE(f.requests(),
+             (QList<QByteArray>{req({0xFE, 0x05}), req({0xFE, 0x05}), req({0xFE, 0x06}),
+                                req({0xFE, 0x05}), req({0xFE, 0x07}), req({0xFE, 0x07}),
+                                req({0xFE, 0x07}), req({0xFE, 0x05}), req({0xFE, 0x08}),
+                                req({0xFE, 0x05})}));
 }
 
 void TestUnlockMatrix::unlock_keys_skip_unused_slots()
@@ -69,7 +70,8 @@ void TestUnlockMatrix::default_gate()
         Unlocker::unlock(*f.keyboard);
         QFAIL("a locked keyboard passed");
     } catch (const RuntimeError& e) {
-        QCOMPARE(e.message(), QString("the keyboard is locked and no unlock procedure is available"));
+        QCOMPARE(e.message(),
+                 QString("the keyboard is locked and no unlock procedure is available"));
     }
     cfg.start_unlocked = true;
     EmulatorFixture g(cfg);

@@ -1,9 +1,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -56,7 +56,8 @@ EmulatedKeyboardConfig board(quint16 pid)
 class ProbeEditor : public BasicEditor {
 public:
     enum Rule { Keyboards, Bootloaders, Never };
-    ProbeEditor(const QString& name, Rule rule, QStringList* log) : name_(name), rule_(rule), log_(log)
+    ProbeEditor(const QString& name, Rule rule, QStringList* log)
+        : name_(name), rule_(rule), log_(log)
     {
         label = new QLabel(name);
         addWidget(label);
@@ -162,7 +163,8 @@ private slots:
 
 private:
     std::unique_ptr<MainWindow> make_window();
-    ProbeEditor* add_probe(MainWindow& w, MainWindow::Tab tab, const QString& name, ProbeEditor::Rule rule);
+    ProbeEditor* add_probe(MainWindow& w, MainWindow::Tab tab, const QString& name,
+                           ProbeEditor::Rule rule);
 
     std::unique_ptr<EmulatorBackend> bus;
     QStringList log;
@@ -251,10 +253,12 @@ void TestMainWindow::nested_interface_locks()
     bus->add_keyboard(board(1));
     auto w = make_window();
     auto enabled = [&] {
-        return w->tabs->isEnabled() && w->combobox_devices->isEnabled() && w->btn_refresh_devices->isEnabled();
+        return w->tabs->isEnabled() && w->combobox_devices->isEnabled() &&
+               w->btn_refresh_devices->isEnabled();
     };
     auto disabled = [&] {
-        return !w->tabs->isEnabled() && !w->combobox_devices->isEnabled() && !w->btn_refresh_devices->isEnabled();
+        return !w->tabs->isEnabled() && !w->combobox_devices->isEnabled() &&
+               !w->btn_refresh_devices->isEnabled();
     };
     QVERIFY(enabled());
     w->lock_ui();
@@ -294,9 +298,11 @@ void TestMainWindow::keyboard_selected_rebuilt_and_tabs_in_order()
 
     log.clear();
     w->on_click_refresh();
-    QCOMPARE(log.mid(0, 4), (QStringList{"layout:rebuild:Kelo Board 1", "keymap:rebuild:Kelo Board 1",
-                                         "flasher:rebuild:Kelo Board 1", "macros:rebuild:Kelo Board 1"}));
-    QCOMPARE(probe_tabs(w->tabs), (QStringList{"键位映射:keymap", "键盘布局:layout", "宏功能:macros"}));
+    QCOMPARE(log.mid(0, 4),
+             (QStringList{"layout:rebuild:Kelo Board 1", "keymap:rebuild:Kelo Board 1",
+                          "flasher:rebuild:Kelo Board 1", "macros:rebuild:Kelo Board 1"}));
+    QCOMPARE(probe_tabs(w->tabs),
+             (QStringList{"键位映射:keymap", "键盘布局:layout", "宏功能:macros"}));
     // Pages follow the tab order of all editors, real ones included.
     QList<BasicEditor*> shown;
     for (BasicEditor* e : w->editors())
@@ -339,7 +345,8 @@ void TestMainWindow::tab_changes_and_page_clicks()
     bus->add_keyboard(board(1));
     auto w = make_window();
     ProbeEditor* first = add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
-    ProbeEditor* matrix = add_probe(*w, MainWindow::Tab::MatrixTest, "matrix", ProbeEditor::Keyboards);
+    ProbeEditor* matrix =
+        add_probe(*w, MainWindow::Tab::MatrixTest, "matrix", ProbeEditor::Keyboards);
     w->on_click_refresh();
     int a = page_index(w->tabs, first);
     int b = page_index(w->tabs, matrix);
@@ -349,7 +356,8 @@ void TestMainWindow::tab_changes_and_page_clicks()
     log.clear();
     w->tabs->setCurrentIndex(b);
     w->tabs->setCurrentIndex(a);
-    QCOMPARE(log, (QStringList{"keymap:deactivate", "matrix:activate", "matrix:deactivate", "keymap:activate"}));
+    QCOMPARE(log, (QStringList{"keymap:deactivate", "matrix:activate", "matrix:deactivate",
+                               "keymap:activate"}));
     QCOMPARE(w->current_tab, static_cast<BasicEditor*>(first));
 
     // A press on the page's empty area reaches only that page's editor.
@@ -555,7 +563,8 @@ void TestMainWindow::via_stack_cache_file()
     KeloKeyboard* kb = w->current_keyboard();
     QVERIFY(kb);
     QVERIFY(kb->keyboard->sideload);
-    QCOMPARE(QString::fromStdString(kb->keyboard->definition.value("name", "")), QString("From cache"));
+    QCOMPARE(QString::fromStdString(kb->keyboard->definition.value("name", "")),
+             QString("From cache"));
     QVERIFY(error_boxes.isEmpty());
 }
 
@@ -590,16 +599,24 @@ void TestMainWindow::themes_colours_data()
     QTest::addColumn<int>("factor");
     QTest::newRow("dark disabled button text")
         << "Dark" << int(QPalette::Disabled) << int(QPalette::ButtonText) << "#808080" << 150;
-    QTest::newRow("dark button text") << "Dark" << int(QPalette::Active) << int(QPalette::ButtonText) << "#ffffff" << 150;
-    QTest::newRow("dark inactive window") << "Dark" << int(QPalette::Inactive) << int(QPalette::Window) << "#353535" << 150;
-    QTest::newRow("light disabled light") << "Light" << int(QPalette::Disabled) << int(QPalette::Light) << "#ffffff" << 103;
-    QTest::newRow("light tooltip") << "Light" << int(QPalette::Active) << int(QPalette::ToolTipBase) << "#ffffdc" << 103;
-    QTest::newRow("nord disabled light") << "Nord" << int(QPalette::Disabled) << int(QPalette::Light) << "#88c0d0" << 150;
-    QTest::newRow("arc tooltip") << "Arc" << int(QPalette::Active) << int(QPalette::ToolTipBase) << "#4b5162" << 150;
+    QTest::newRow("dark button text")
+        << "Dark" << int(QPalette::Active) << int(QPalette::ButtonText) << "#ffffff" << 150;
+    QTest::newRow("dark inactive window")
+        << "Dark" << int(QPalette::Inactive) << int(QPalette::Window) << "#353535" << 150;
+    QTest::newRow("light disabled light")
+        << "Light" << int(QPalette::Disabled) << int(QPalette::Light) << "#ffffff" << 103;
+    QTest::newRow("light tooltip")
+        << "Light" << int(QPalette::Active) << int(QPalette::ToolTipBase) << "#ffffdc" << 103;
+    QTest::newRow("nord disabled light")
+        << "Nord" << int(QPalette::Disabled) << int(QPalette::Light) << "#88c0d0" << 150;
+    QTest::newRow("arc tooltip") << "Arc" << int(QPalette::Active) << int(QPalette::ToolTipBase)
+                                 << "#4b5162" << 150;
     QTest::newRow("olivia highlighted text")
         << "Olivia" << int(QPalette::Active) << int(QPalette::HighlightedText) << "#2c2c2c" << 150;
-    QTest::newRow("dracula link") << "Dracula" << int(QPalette::Inactive) << int(QPalette::Link) << "#8be9fd" << 150;
-    QTest::newRow("bliss base") << "Bliss" << int(QPalette::Disabled) << int(QPalette::Base) << "#343434" << 150;
+    QTest::newRow("dracula link") << "Dracula" << int(QPalette::Inactive) << int(QPalette::Link)
+                                  << "#8be9fd" << 150;
+    QTest::newRow("bliss base") << "Bliss" << int(QPalette::Disabled) << int(QPalette::Base)
+                                << "#343434" << 150;
 }
 
 void TestMainWindow::themes_colours()
@@ -618,7 +635,10 @@ void TestMainWindow::themes_colours()
 
     // A name from elsewhere (or "System") leaves palette and style alone.
     Theme::set_theme("Retro");
-    QCOMPARE(QApplication::palette().color(QPalette::ColorGroup(group), QPalette::ColorRole(role)).name(), colour);
+    QCOMPARE(QApplication::palette()
+                 .color(QPalette::ColorGroup(group), QPalette::ColorRole(role))
+                 .name(),
+             colour);
     QCOMPARE(Theme::mask_light_factor(), 150);
     QCOMPARE(Theme::get_theme(), QString("Retro"));
 }
@@ -632,13 +652,15 @@ void TestMainWindow::theme_menu_asks_for_restart_every_time()
     QStringList names;
     for (QAction* a : w->theme_group->actions())
         names << a->text();
-    QCOMPARE(names, (QStringList{"System", "Light", "Dark", "Arc", "Nord", "Olivia", "Dracula", "Bliss"}));
+    QCOMPARE(names,
+             (QStringList{"System", "Light", "Dark", "Arc", "Nord", "Olivia", "Dracula", "Bliss"}));
 
     for (QAction* a : w->theme_group->actions())
         if (a->data() == "Light")
             a->trigger();
     w->set_theme("Light");
-    QCOMPARE(Dialogs::shown_texts(), (QStringList{"请重启应用以便完全应用主题.", "请重启应用以便完全应用主题."}));
+    QCOMPARE(Dialogs::shown_texts(),
+             (QStringList{"请重启应用以便完全应用主题.", "请重启应用以便完全应用主题."}));
     QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Plain);
     QCOMPARE(QSettings("Kelo", "Kelo").value("theme").toString(), QString("Light"));
     QCOMPARE(Theme::mask_light_factor(), 103);
@@ -736,23 +758,32 @@ void TestMainWindow::message_texts()
 {
     auto w = make_window();
     QString text = w->lbl_no_devices->text();
-    QVERIFY(text.startsWith("<br><br>没有兼容的键盘插入---请插入ZQ键盘再点“刷新”按钮.<br><br>还没有键盘？前往定制&选购吧:<br><br>"
-                            "可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br>旋钮-滚轮-摇杆等均可自定义自由发挥，详情扫码咨询！<br><br>"));
-    QString link = QString("<a href=\"%1\" style=\"font-size:35px;text-decoration: none;color: #fe0000;\" "
-                           "target=\"_blank\">%1</a>")
-                       .arg(shop_url());
+    QVERIFY(
+        text.startsWith("<br><br>没有兼容的键盘插入---请插入ZQ键盘再点“刷新”按钮.<br><br>"
+                        "还没有键盘？前往定制&选购吧:<br><br>"
+                        "可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br>旋钮-滚轮-"
+                        "摇杆等均可自定义自由发挥，详情扫码咨询！<br><br>"));
+    QString link =
+        QString(
+            "<a href=\"%1\" style=\"font-size:35px;text-decoration: none;color: #fe0000;\" "
+            "target=\"_blank\">%1</a>")
+            .arg(shop_url());
     QCOMPARE(text.count(link), 2);
     QCOMPARE(text.count("<img src=\"data:image/png;base64,"), 3);
     QCOMPARE(text.count(QString(3, QChar(0x2003))), 2);
-    QVERIFY(text.contains(QString("<br><br>没有兼容的键盘插入请插入ZQ键盘再点“刷新”按钮. <br><br>还没有键盘？前往选购吧:<br><br>") + link));
+    QVERIFY(text.contains(QString("<br><br>没有兼容的键盘插入请插入ZQ键盘再点“刷新”按钮. "
+                                  "<br><br>还没有键盘？前往选购吧:<br><br>") +
+                          link));
     QVERIFY(!w->lbl_no_devices->openExternalLinks());
 
-    QCOMPARE(MainWindow::unsupported_version_text(),
-             QString("不支持的版本<br><br>前往选购支持的吧:<br><br><a href=\"%1\" "
-                     "style=\"font-size:20px;text-decoration: none;color: #fe0000;\">点我！点我！%1</a>")
-                 .arg(shop_url()));
-    QVERIFY(MainWindow::connected_text().startsWith(
-        "ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><br>前往选购更多好玩的键盘：<br><br><a href="));
+    QCOMPARE(
+        MainWindow::unsupported_version_text(),
+        QString("不支持的版本<br><br>前往选购支持的吧:<br><br><a href=\"%1\" "
+                "style=\"font-size:20px;text-decoration: none;color: #fe0000;\">点我！点我！%1</a>")
+            .arg(shop_url()));
+    QVERIFY(
+        MainWindow::connected_text().startsWith("ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><"
+                                                "br>前往选购更多好玩的键盘：<br><br><a href="));
 
     w->about_kelo();
     QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::About);
@@ -761,7 +792,8 @@ void TestMainWindow::message_texts()
     QVERIFY(about.startsWith("Kelo-ZQ 0.6<br><br>C++"));
     QVERIFY(about.contains(QString("<br>Qt ") + QT_VERSION_STR + "<br><br>"));
     QVERIFY(about.contains("→还没键盘？点我！定制&amp;选购吧</a>"));
-    QVERIFY(about.contains(QString("<a href=\"%1\" style=\"font-size:20px;text-decoration: none;color: #1380f5;\">Kelo的Web英文版</a>")
+    QVERIFY(about.contains(QString("<a href=\"%1\" style=\"font-size:20px;text-decoration: "
+                                   "none;color: #1380f5;\">Kelo的Web英文版</a>")
                                .arg(KELO_WEB_VERSION_URL)));
 }
 

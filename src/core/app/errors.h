@@ -16,10 +16,10 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-#define KELO_ERROR_KIND(Name)                                      \
-    class Name : public Error {                                    \
-    public:                                                        \
-        using Error::Error;                                        \
+#define KELO_ERROR_KIND(Name)                                    \
+    class Name : public Error {                                  \
+    public:                                                      \
+        using Error::Error;                                      \
         const char* type_name() const override { return #Name; } \
     }
 

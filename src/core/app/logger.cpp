@@ -18,10 +18,14 @@ Logger& Logger::instance()
 const char* Logger::level_name(LogLevel level)
 {
     switch (level) {
-    case LogLevel::Debug: return "DEBUG";
-    case LogLevel::Info: return "INFO";
-    case LogLevel::Warning: return "WARNING";
-    case LogLevel::Error: return "ERROR";
+    case LogLevel::Debug:
+        return "DEBUG";
+    case LogLevel::Info:
+        return "INFO";
+    case LogLevel::Warning:
+        return "WARNING";
+    case LogLevel::Error:
+        return "ERROR";
     }
     return "INFO";
 }
@@ -107,5 +111,6 @@ void Logger::log(LogLevel level, const char* source_file, int line, const QStrin
 
 void init_logger()
 {
-    Logger::instance().open_file(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    Logger::instance().open_file(
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }

@@ -23,7 +23,8 @@ nlohmann::json empty_stack()
 }
 }  // namespace
 
-AutorefreshThread::AutorefreshThread(QObject* parent) : QThread(parent), via_stack_json_(empty_stack())
+AutorefreshThread::AutorefreshThread(QObject* parent)
+    : QThread(parent), via_stack_json_(empty_stack())
 {
     qRegisterMetaType<KeloDeviceList>("KeloDeviceList");
 }
@@ -159,7 +160,8 @@ Autorefresh::Autorefresh(QObject* parent, bool start) : QObject(parent)
 #else
     thread = new AutorefreshThread(this);
 #endif
-    connect(thread, &AutorefreshThread::devices_updated, this, &Autorefresh::on_thread_devices_updated);
+    connect(thread, &AutorefreshThread::devices_updated, this,
+            &Autorefresh::on_thread_devices_updated);
     if (start)
         thread->start();
 }

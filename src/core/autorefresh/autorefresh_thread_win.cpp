@@ -2,8 +2,8 @@
 // of polling every second.
 #include "core/autorefresh/autorefresh.h"
 
-#include <windows.h>
 #include <dbt.h>
+#include <windows.h>
 
 namespace {
 // {A5DCBF10-6530-11D2-901F-00C04FB951ED}
@@ -17,7 +17,8 @@ thread_local int t_change_count = 0;
 
 LRESULT CALLBACK device_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    if (msg == WM_DEVICECHANGE && (wparam == DBT_DEVICEARRIVAL || wparam == DBT_DEVICEREMOVECOMPLETE))
+    if (msg == WM_DEVICECHANGE &&
+        (wparam == DBT_DEVICEARRIVAL || wparam == DBT_DEVICEREMOVECOMPLETE))
         ++t_change_count;
     return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
@@ -33,16 +34,18 @@ void AutorefreshThreadWin::run()
     wc.lpszClassName = WINDOW_CLASS;
     RegisterClassExW(&wc);
 
-    HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                instance, nullptr);
 
     DEV_BROADCAST_DEVICEINTERFACE_W filter = {};
     filter.dbcc_size = sizeof(filter);
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_classguid = GUID_DEVINTERFACE_USB_DEVICE;
-    HDEVNOTIFY notify = hwnd ? RegisterDeviceNotificationW(
-                                   hwnd, &filter,
-                                   DEVICE_NOTIFY_WINDOW_HANDLE | KELO_DEVICE_NOTIFY_ALL_INTERFACE_CLASSES)
-                             : nullptr;
+    HDEVNOTIFY notify =
+        hwnd ? RegisterDeviceNotificationW(
+                   hwnd, &filter,
+                   DEVICE_NOTIFY_WINDOW_HANDLE | KELO_DEVICE_NOTIFY_ALL_INTERFACE_CLASSES)
+             : nullptr;
 
     while (!stopping()) {
         bool stop = false;

@@ -7,7 +7,7 @@
 namespace {
 HidBackend* g_backend = nullptr;
 SleepFunction g_sleep;
-}
+}  // namespace
 
 HidBackend& hid_backend()
 {

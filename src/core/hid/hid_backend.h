@@ -38,7 +38,8 @@ public:
     virtual ~HidBackend() = default;
     virtual QList<HidDeviceInfo> enumerate() = 0;
     // Null on failure, with the system's error text in *error when given.
-    virtual std::unique_ptr<HidHandle> open_path(const QByteArray& path, QString* error = nullptr) = 0;
+    virtual std::unique_ptr<HidHandle> open_path(const QByteArray& path,
+                                                 QString* error = nullptr) = 0;
 };
 
 // The process-wide backend. Not owned by the caller of set_hid_backend: pass a backend

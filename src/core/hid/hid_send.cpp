@@ -7,7 +7,7 @@ namespace {
 constexpr int READ_TIMEOUT_MS = 500;
 constexpr int RETRY_PAUSE_MS = 500;
 constexpr int KABU_MSG_LEN = 64;
-}
+}  // namespace
 
 QByteArray hid_send(HidHandle* dev, const QByteArray& msg, int retries)
 {

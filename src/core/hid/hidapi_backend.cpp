@@ -23,8 +23,8 @@ public:
     int read(QByteArray& out, int max_len, int timeout_ms) override
     {
         out.resize(max_len);
-        int n = hid_read_timeout(dev_, reinterpret_cast<unsigned char*>(out.data()), size_t(max_len),
-                                 timeout_ms == 0 ? -1 : timeout_ms);
+        int n = hid_read_timeout(dev_, reinterpret_cast<unsigned char*>(out.data()),
+                                 size_t(max_len), timeout_ms == 0 ? -1 : timeout_ms);
         out.resize(n > 0 ? n : 0);
         return n;
     }

@@ -9,32 +9,37 @@ using Function = ExpressionEvaluator::Function;
 
 }  // namespace
 
-AnyKeycode::AnyKeycode() {
+AnyKeycode::AnyKeycode()
+{
     for (const KeycodeGroup* g :
          {&KEYCODES_SPECIAL, &KEYCODES_BASIC, &KEYCODES_SHIFTED, &KEYCODES_ISO, &KEYCODES_BACKLIGHT,
-          &KEYCODES_MEDIA, &KEYCODES_USER, &KEYCODES_DIAL_BASE, &KEYCODES_RGBLIGHT, &KEYCODES_RGBLIGHT_MODE,
-          &KEYCODES_RGB_MATRIX_CONTROL_ADV, &KEYCODES_RGB_MATRIX_CONTROL_ADV_LOGO,
-          &KEYCODES_RGB_MATRIX_CONTROL_BASE, &KEYCODES_UG_RGB_MATRIX_BASE, &KEYCODES_UG_RGB_MATRIX_ADV,
-          &KEYCODES_RGB_MATRIX_IND, &KEYCODES_RGB_MATRIX_IND_ADV}) {
+          &KEYCODES_MEDIA, &KEYCODES_USER, &KEYCODES_DIAL_BASE, &KEYCODES_RGBLIGHT,
+          &KEYCODES_RGBLIGHT_MODE, &KEYCODES_RGB_MATRIX_CONTROL_ADV,
+          &KEYCODES_RGB_MATRIX_CONTROL_ADV_LOGO, &KEYCODES_RGB_MATRIX_CONTROL_BASE,
+          &KEYCODES_UG_RGB_MATRIX_BASE, &KEYCODES_UG_RGB_MATRIX_ADV, &KEYCODES_RGB_MATRIX_IND,
+          &KEYCODES_RGB_MATRIX_IND_ADV}) {
         for (const Keycode* k : *g)
             for (const QString& a : k->alias())
                 names_.insert(a, k->code());
     }
     const std::pair<const char*, int> mods[] = {
-        {"MOD_LCTL", MOD_LCTL}, {"MOD_LSFT", MOD_LSFT}, {"MOD_LALT", MOD_LALT}, {"MOD_LGUI", MOD_LGUI},
-        {"MOD_RCTL", MOD_RCTL}, {"MOD_RSFT", MOD_RSFT}, {"MOD_RALT", MOD_RALT}, {"MOD_RGUI", MOD_RGUI},
-        {"MOD_MEH", MOD_MEH},   {"MOD_HYPR", MOD_HYPR},
+        {"MOD_LCTL", MOD_LCTL}, {"MOD_LSFT", MOD_LSFT}, {"MOD_LALT", MOD_LALT},
+        {"MOD_LGUI", MOD_LGUI}, {"MOD_RCTL", MOD_RCTL}, {"MOD_RSFT", MOD_RSFT},
+        {"MOD_RALT", MOD_RALT}, {"MOD_RGUI", MOD_RGUI}, {"MOD_MEH", MOD_MEH},
+        {"MOD_HYPR", MOD_HYPR},
     };
     for (const auto& m : mods)
         names_.insert(QLatin1String(m.first), m.second);
 }
 
-const QHash<QString, Function>& AnyKeycode::functions() {
+const QHash<QString, Function>& AnyKeycode::functions()
+{
     static const QHash<QString, Function> table = [] {
         QHash<QString, Function> t;
         auto wrapper = [&](std::initializer_list<const char*> names, int base) {
             for (const char* n : names)
-                t.insert(QLatin1String(n), {1, [base](const std::vector<i64>& a) { return base | a[0]; }});
+                t.insert(QLatin1String(n),
+                         {1, [base](const std::vector<i64>& a) { return base | a[0]; }});
         };
         wrapper({"LCTL", "C"}, QK_LCTL);
         wrapper({"LSFT", "S"}, QK_LSFT);
@@ -57,7 +62,8 @@ const QHash<QString, Function>& AnyKeycode::functions() {
         wrapper({"RCG"}, QK_RCTL | QK_RGUI);
 
         auto layer = [&](const char* name, int base) {
-            t.insert(QLatin1String(name), {1, [base](const std::vector<i64>& a) { return base | (a[0] & 0xFF); }});
+            t.insert(QLatin1String(name),
+                     {1, [base](const std::vector<i64>& a) { return base | (a[0] & 0xFF); }});
         };
         layer("TO", QK_TO | (ON_PRESS << 4));
         layer("MO", QK_MOMENTARY);
@@ -68,20 +74,24 @@ const QHash<QString, Function>& AnyKeycode::functions() {
         layer("TT", QK_LAYER_TAP_TOGGLE);
         layer("TD", QK_TAP_DANCE);
         t.insert(QStringLiteral("LT"), {2, [](const std::vector<i64>& a) {
-                     return QK_LAYER_TAP | ((a[0] & 0xF) << 8) | (a[1] & 0xFF);
-                 }});
+                                            return QK_LAYER_TAP | ((a[0] & 0xF) << 8) |
+                                                   (a[1] & 0xFF);
+                                        }});
         t.insert(QStringLiteral("LM"), {2, [](const std::vector<i64>& a) {
-                     return QK_LAYER_MOD | ((a[0] & 0xF) << 4) | (a[1] & 0xF);
-                 }});
+                                            return QK_LAYER_MOD | ((a[0] & 0xF) << 4) |
+                                                   (a[1] & 0xF);
+                                        }});
         t.insert(QStringLiteral("MT"), {2, [](const std::vector<i64>& a) {
-                     return QK_MOD_TAP | ((a[0] & 0x1F) << 8) | (a[1] & 0xFF);
-                 }});
+                                            return QK_MOD_TAP | ((a[0] & 0x1F) << 8) |
+                                                   (a[1] & 0xFF);
+                                        }});
 
         auto mod_tap = [&](std::initializer_list<const char*> names, int mods) {
             for (const char* n : names)
                 t.insert(QLatin1String(n), {1, [mods](const std::vector<i64>& a) {
-                             return QK_MOD_TAP | ((mods & 0x1F) << 8) | (a[0] & 0xFF);
-                         }});
+                                                return QK_MOD_TAP | ((mods & 0x1F) << 8) |
+                                                       (a[0] & 0xFF);
+                                            }});
         };
         mod_tap({"LCTL_T", "CTL_T"}, MOD_LCTL);
         mod_tap({"RCTL_T"}, MOD_RCTL);
@@ -108,6 +118,7 @@ const QHash<QString, Function>& AnyKeycode::functions() {
     return table;
 }
 
-AnyKeycodeValue AnyKeycode::decode(const QString& text) const {
+AnyKeycodeValue AnyKeycode::decode(const QString& text) const
+{
     return ExpressionEvaluator(names_, functions()).evaluate(text);
 }

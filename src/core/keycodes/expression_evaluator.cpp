@@ -17,29 +17,44 @@ struct Token {
     Tok kind;
     QString text;  // operator or name
     i64 number = 0;
-    int pos = 0;   // 1-based character position, for messages
+    int pos = 0;  // 1-based character position, for messages
 };
 
-[[noreturn]] void fail(const QString& message) { throw ValueError(message); }
+[[noreturn]] void fail(const QString& message)
+{
+    throw ValueError(message);
+}
 
-[[noreturn]] void syntax_error(const Token& t) {
+[[noreturn]] void syntax_error(const Token& t)
+{
     if (t.kind == Tok::End)
         fail(QStringLiteral("语法错误: 表达式不完整"));
     fail(QStringLiteral("语法错误: 第 %1 个字符 \"%2\" 处").arg(t.pos).arg(t.text));
 }
 
-bool name_start(QChar c) { return c == QLatin1Char('_') || c.isLetter(); }
-bool name_part(QChar c) { return c == QLatin1Char('_') || c.isLetterOrNumber() || c.isMark(); }
+bool name_start(QChar c)
+{
+    return c == QLatin1Char('_') || c.isLetter();
+}
+bool name_part(QChar c)
+{
+    return c == QLatin1Char('_') || c.isLetterOrNumber() || c.isMark();
+}
 
-int hex_digit(QChar c) {
+int hex_digit(QChar c)
+{
     const ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
     return -1;
 }
 
-std::vector<Token> tokenize(const QString& s) {
+std::vector<Token> tokenize(const QString& s)
+{
     std::vector<Token> out;
     const int n = s.size();
     int i = 0;
@@ -54,14 +69,17 @@ std::vector<Token> tokenize(const QString& s) {
         if (u >= '0' && u <= '9') {
             i64 value = 0;
             int base = 10;
-            if (u == '0' && i + 1 < n && (s.at(i + 1) == QLatin1Char('x') || s.at(i + 1) == QLatin1Char('X'))) {
+            if (u == '0' && i + 1 < n &&
+                (s.at(i + 1) == QLatin1Char('x') || s.at(i + 1) == QLatin1Char('X'))) {
                 base = 16;
                 i += 2;
             }
             const int digits_start = i;
             while (i < n) {
-                const int d = base == 16 ? hex_digit(s.at(i)) : (s.at(i).unicode() >= '0' && s.at(i).unicode() <= '9'
-                                                                      ? s.at(i).unicode() - '0' : -1);
+                const int d = base == 16 ? hex_digit(s.at(i))
+                                         : (s.at(i).unicode() >= '0' && s.at(i).unicode() <= '9'
+                                                ? s.at(i).unicode() - '0'
+                                                : -1);
                 if (d < 0)
                     break;
                 if (value > (I64_MAX - d) / base)
@@ -82,7 +100,8 @@ std::vector<Token> tokenize(const QString& s) {
             continue;
         }
         auto two = [&](const char* op) {
-            return i + 1 < n && u == static_cast<ushort>(op[0]) && s.at(i + 1).unicode() == static_cast<ushort>(op[1]);
+            return i + 1 < n && u == static_cast<ushort>(op[0]) &&
+                   s.at(i + 1).unicode() == static_cast<ushort>(op[1]);
         };
         if (two("//") || two("<<") || two(">>")) {
             out.push_back({Tok::Op, s.mid(i, 2), 0, start + 1});
@@ -92,7 +111,15 @@ std::vector<Token> tokenize(const QString& s) {
         if (two("**"))
             fail(QStringLiteral("不支持的运算符: **"));
         switch (u) {
-        case '+': case '-': case '*': case '/': case '%': case '&': case '|': case '^': case '~':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+        case '&':
+        case '|':
+        case '^':
+        case '~':
             out.push_back({Tok::Op, QString(c), 0, start + 1});
             break;
         case '(':
@@ -115,41 +142,54 @@ std::vector<Token> tokenize(const QString& s) {
 
 // ---- arithmetic on values ---------------------------------------------------------
 
-double as_real(const ExpressionValue& v) { return v.is_integer ? static_cast<double>(v.integer) : v.real; }
+double as_real(const ExpressionValue& v)
+{
+    return v.is_integer ? static_cast<double>(v.integer) : v.real;
+}
 
-i64 need_int(const ExpressionValue& v, const QString& what) {
+i64 need_int(const ExpressionValue& v, const QString& what)
+{
     if (!v.is_integer)
         fail(what);
     return v.integer;
 }
 
 template <typename Op>
-ExpressionValue checked(Op op, i64 a, i64 b) {
+ExpressionValue checked(Op op, i64 a, i64 b)
+{
     i64 r = 0;
     if (op(a, b, &r))
         fail(QStringLiteral("数值过大"));
     return ExpressionValue::of(r);
 }
 
-i64 floor_div(i64 a, i64 b) {
+i64 floor_div(i64 a, i64 b)
+{
     i64 q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
 }
 
-ExpressionValue binary(const QString& op, const ExpressionValue& a, const ExpressionValue& b) {
+ExpressionValue binary(const QString& op, const ExpressionValue& a, const ExpressionValue& b)
+{
     const bool ints = a.is_integer && b.is_integer;
     if (op == QLatin1String("+")) {
-        if (ints) return checked([](i64 x, i64 y, i64* r) { return __builtin_add_overflow(x, y, r); }, a.integer, b.integer);
+        if (ints)
+            return checked([](i64 x, i64 y, i64* r) { return __builtin_add_overflow(x, y, r); },
+                           a.integer, b.integer);
         return ExpressionValue::of_real(as_real(a) + as_real(b));
     }
     if (op == QLatin1String("-")) {
-        if (ints) return checked([](i64 x, i64 y, i64* r) { return __builtin_sub_overflow(x, y, r); }, a.integer, b.integer);
+        if (ints)
+            return checked([](i64 x, i64 y, i64* r) { return __builtin_sub_overflow(x, y, r); },
+                           a.integer, b.integer);
         return ExpressionValue::of_real(as_real(a) - as_real(b));
     }
     if (op == QLatin1String("*")) {
-        if (ints) return checked([](i64 x, i64 y, i64* r) { return __builtin_mul_overflow(x, y, r); }, a.integer, b.integer);
+        if (ints)
+            return checked([](i64 x, i64 y, i64* r) { return __builtin_mul_overflow(x, y, r); },
+                           a.integer, b.integer);
         return ExpressionValue::of_real(as_real(a) * as_real(b));
     }
     if (op == QLatin1String("/") || op == QLatin1String("//") || op == QLatin1String("%")) {
@@ -160,10 +200,12 @@ ExpressionValue binary(const QString& op, const ExpressionValue& a, const Expres
                 fail(QStringLiteral("数值过大"));
             const i64 rem = a.integer % b.integer;
             if (op == QLatin1String("%"))
-                return ExpressionValue::of(rem != 0 && ((rem < 0) != (b.integer < 0)) ? rem + b.integer : rem);
+                return ExpressionValue::of(
+                    rem != 0 && ((rem < 0) != (b.integer < 0)) ? rem + b.integer : rem);
             if (op == QLatin1String("//") || rem == 0)
                 return ExpressionValue::of(floor_div(a.integer, b.integer));
-            return ExpressionValue::of_real(static_cast<double>(a.integer) / static_cast<double>(b.integer));
+            return ExpressionValue::of_real(static_cast<double>(a.integer) /
+                                            static_cast<double>(b.integer));
         }
         const double x = as_real(a), y = as_real(b);
         if (op == QLatin1String("/"))
@@ -177,9 +219,12 @@ ExpressionValue binary(const QString& op, const ExpressionValue& a, const Expres
     }
     const QString not_int = QStringLiteral("运算符 %1 只能用于整数").arg(op);
     const i64 x = need_int(a, not_int), y = need_int(b, not_int);
-    if (op == QLatin1String("&")) return ExpressionValue::of(x & y);
-    if (op == QLatin1String("|")) return ExpressionValue::of(x | y);
-    if (op == QLatin1String("^")) return ExpressionValue::of(x ^ y);
+    if (op == QLatin1String("&"))
+        return ExpressionValue::of(x & y);
+    if (op == QLatin1String("|"))
+        return ExpressionValue::of(x | y);
+    if (op == QLatin1String("^"))
+        return ExpressionValue::of(x ^ y);
     if (y < 0)
         fail(QStringLiteral("移位数不能为负"));
     if (op == QLatin1String(">>"))
@@ -201,9 +246,11 @@ class Parser {
 public:
     Parser(const std::vector<Token>& toks, const QHash<QString, i64>& names,
            const QHash<QString, ExpressionEvaluator::Function>& functions)
-        : t_(toks), names_(names), functions_(functions) {}
+        : t_(toks), names_(names), functions_(functions)
+    {}
 
-    ExpressionValue parse() {
+    ExpressionValue parse()
+    {
         const ExpressionValue v = parse_or();
         if (peek().kind != Tok::End)
             syntax_error(peek());
@@ -213,25 +260,32 @@ public:
 private:
     const Token& peek() const { return t_[pos_]; }
     const Token& next() { return t_[pos_++]; }
-    bool at_op(const char* op) const { return peek().kind == Tok::Op && peek().text == QLatin1String(op); }
+    bool at_op(const char* op) const
+    {
+        return peek().kind == Tok::Op && peek().text == QLatin1String(op);
+    }
 
     // Every way into a deeper level passes here, so the depth bound covers them all.
     struct Deeper {
-        explicit Deeper(int& d) : d_(d) {
+        explicit Deeper(int& d) : d_(d)
+        {
             if (++d_ > ExpressionEvaluator::MAX_DEPTH)
-                fail(QStringLiteral("表达式嵌套过深(最多 %1 层)").arg(ExpressionEvaluator::MAX_DEPTH));
+                fail(QStringLiteral("表达式嵌套过深(最多 %1 层)")
+                         .arg(ExpressionEvaluator::MAX_DEPTH));
         }
         ~Deeper() { --d_; }
         int& d_;
     };
 
     template <typename Sub>
-    ExpressionValue left_assoc(Sub sub, std::initializer_list<const char*> ops) {
+    ExpressionValue left_assoc(Sub sub, std::initializer_list<const char*> ops)
+    {
         ExpressionValue v = (this->*sub)();
         for (;;) {
             const char* found = nullptr;
             for (const char* op : ops)
-                if (at_op(op)) found = op;
+                if (at_op(op))
+                    found = op;
             if (!found)
                 return v;
             next();
@@ -247,7 +301,8 @@ private:
     ExpressionValue parse_arith() { return left_assoc(&Parser::parse_term, {"+", "-"}); }
     ExpressionValue parse_term() { return left_assoc(&Parser::parse_unary, {"*", "/", "//", "%"}); }
 
-    ExpressionValue parse_unary() {
+    ExpressionValue parse_unary()
+    {
         if (at_op("+") || at_op("-") || at_op("~")) {
             const QString op = next().text;
             Deeper guard(depth_);
@@ -266,7 +321,8 @@ private:
         return parse_primary();
     }
 
-    ExpressionValue parse_primary() {
+    ExpressionValue parse_primary()
+    {
         const Token& t = next();
         switch (t.kind) {
         case Tok::Number:
@@ -290,7 +346,8 @@ private:
         }
     }
 
-    ExpressionValue call(const Token& name) {
+    ExpressionValue call(const Token& name)
+    {
         next();  // "("
         Deeper guard(depth_);
         std::vector<ExpressionValue> args;
@@ -313,7 +370,10 @@ private:
             fail(QStringLiteral("未知函数: %1").arg(name.text));
         const ExpressionEvaluator::Function& f = it.value();
         if (static_cast<int>(args.size()) != f.arity)
-            fail(QStringLiteral("函数 %1 需要 %2 个参数, 给出了 %3 个").arg(name.text).arg(f.arity).arg(args.size()));
+            fail(QStringLiteral("函数 %1 需要 %2 个参数, 给出了 %3 个")
+                     .arg(name.text)
+                     .arg(f.arity)
+                     .arg(args.size()));
         std::vector<i64> ints;
         ints.reserve(args.size());
         for (const ExpressionValue& a : args)
@@ -330,7 +390,8 @@ private:
 
 }  // namespace
 
-ExpressionValue ExpressionEvaluator::evaluate(const QString& text) const {
+ExpressionValue ExpressionEvaluator::evaluate(const QString& text) const
+{
     if (text.size() > MAX_LENGTH)
         fail(QStringLiteral("表达式过长(最多 %1 个字符)").arg(MAX_LENGTH));
     const std::vector<Token> toks = tokenize(text);

@@ -33,8 +33,10 @@ public:
         std::function<std::int64_t(const std::vector<std::int64_t>&)> fn;
     };
 
-    ExpressionEvaluator(const QHash<QString, std::int64_t>& names, const QHash<QString, Function>& functions)
-        : names_(names), functions_(functions) {}
+    ExpressionEvaluator(const QHash<QString, std::int64_t>& names,
+                        const QHash<QString, Function>& functions)
+        : names_(names), functions_(functions)
+    {}
 
     // Throws ValueError on any fault of the text.
     ExpressionValue evaluate(const QString& text) const;

@@ -13,38 +13,47 @@ struct DisplayState {
     std::vector<KeymapOverrideClient*> clients;
 };
 
-DisplayState& state() {
+DisplayState& state()
+{
     static DisplayState* s = new DisplayState;
     return *s;
 }
 
 }  // namespace
 
-const KeymapOverride& KeycodeDisplay::keymap_override() { return state().table; }
+const KeymapOverride& KeycodeDisplay::keymap_override()
+{
+    return state().table;
+}
 
-bool KeycodeDisplay::code_is_overriden(int code) {
+bool KeycodeDisplay::code_is_overriden(int code)
+{
     const Keycode* k = Keycode::find_outer_keycode(code);
     return k && state().table.contains(k->qmk_id());
 }
 
-QString KeycodeDisplay::get_label(int code) {
+QString KeycodeDisplay::get_label(int code)
+{
     if (code_is_overriden(code))
         return state().table.value(Keycode::find_outer_keycode(code)->qmk_id());
     return Keycode::label(code);
 }
 
-QPalette KeycodeDisplay::application_palette() {
+QPalette KeycodeDisplay::application_palette()
+{
     // Tests and tools may run without a GUI application object.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QGuiApplication::palette();
     return QPalette();
 }
 
-void KeycodeDisplay::display_keycode(KeycodeDisplayItem& key, int code) {
+void KeycodeDisplay::display_keycode(KeycodeDisplayItem& key, int code)
+{
     display_keycode(key, code, application_palette());
 }
 
-void KeycodeDisplay::display_keycode(KeycodeDisplayItem& key, int code, const QPalette& palette) {
+void KeycodeDisplay::display_keycode(KeycodeDisplayItem& key, int code, const QPalette& palette)
+{
     QString text = get_label(code);
     const QString tooltip = Keycode::tooltip(code).value_or(QString());
     const bool masked = Keycode::is_mask(code);
@@ -59,24 +68,33 @@ void KeycodeDisplay::display_keycode(KeycodeDisplayItem& key, int code, const QP
 
     const QColor link = palette.color(QPalette::Link);
     key.set_color(code_is_overriden(code) ? std::optional<QColor>(link) : std::nullopt);
-    key.set_mask_color(masked && code_is_overriden(code & 0xFF) ? std::optional<QColor>(link) : std::nullopt);
+    key.set_mask_color(masked && code_is_overriden(code & 0xFF) ? std::optional<QColor>(link)
+                                                                : std::nullopt);
 }
 
-QString KeycodeDisplay::button_text(const QString& label) {
+QString KeycodeDisplay::button_text(const QString& label)
+{
     QString t = label;
     return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString KeycodeDisplay::link_style_sheet(const QColor& c) {
+QString KeycodeDisplay::link_style_sheet(const QColor& c)
+{
     return QStringLiteral("QPushButton { color: rgb(%1, %2, %3, %4); }")
-        .arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
-void KeycodeDisplay::relabel_buttons(const std::vector<KeycodeButtonItem*>& buttons) {
+void KeycodeDisplay::relabel_buttons(const std::vector<KeycodeButtonItem*>& buttons)
+{
     relabel_buttons(buttons, application_palette());
 }
 
-void KeycodeDisplay::relabel_buttons(const std::vector<KeycodeButtonItem*>& buttons, const QPalette& palette) {
+void KeycodeDisplay::relabel_buttons(const std::vector<KeycodeButtonItem*>& buttons,
+                                     const QPalette& palette)
+{
     const KeymapOverride& table = state().table;
     const QString link = link_style_sheet(palette.color(QPalette::Link));
     for (KeycodeButtonItem* b : buttons) {
@@ -94,7 +112,8 @@ void KeycodeDisplay::relabel_buttons(const std::vector<KeycodeButtonItem*>& butt
     }
 }
 
-void KeycodeDisplay::set_keymap_override(const KeymapOverride& table) {
+void KeycodeDisplay::set_keymap_override(const KeymapOverride& table)
+{
     state().table = table;
     // A client may unregister another (or itself) while redrawing; call only those
     // still registered.
@@ -106,7 +125,8 @@ void KeycodeDisplay::set_keymap_override(const KeymapOverride& table) {
     }
 }
 
-void KeycodeDisplay::notify_keymap_override(KeymapOverrideClient* client) {
+void KeycodeDisplay::notify_keymap_override(KeymapOverrideClient* client)
+{
     if (!client)
         return;
     auto& cl = state().clients;
@@ -115,7 +135,8 @@ void KeycodeDisplay::notify_keymap_override(KeymapOverrideClient* client) {
     client->on_keymap_override();
 }
 
-void KeycodeDisplay::unregister_keymap_override(KeymapOverrideClient* client) {
+void KeycodeDisplay::unregister_keymap_override(KeymapOverrideClient* client)
+{
     auto& cl = state().clients;
     cl.erase(std::remove(cl.begin(), cl.end(), client), cl.end());
 }

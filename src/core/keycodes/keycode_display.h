@@ -53,7 +53,8 @@ public:
     static void display_keycode(KeycodeDisplayItem& key, int code);
     static void display_keycode(KeycodeDisplayItem& key, int code, const QPalette& palette);
     static void relabel_buttons(const std::vector<KeycodeButtonItem*>& buttons);
-    static void relabel_buttons(const std::vector<KeycodeButtonItem*>& buttons, const QPalette& palette);
+    static void relabel_buttons(const std::vector<KeycodeButtonItem*>& buttons,
+                                const QPalette& palette);
 
     // Makes the table current and tells every client, in registration order.
     static void set_keymap_override(const KeymapOverride& table);

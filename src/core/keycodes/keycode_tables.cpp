@@ -11,33 +11,40 @@ using keycodes_internal::group_storage;
 // One table row. Text arguments are UTF-8; a null description means none.
 Keycode* K(int code, const char* qmk_id, const char* label, const char* tooltip = nullptr,
            const QStringList& alias = {}, const QStringList& recorder = {},
-           const char* printable = nullptr) {
-    return Keycode::create(code, QString::fromUtf8(qmk_id), QString::fromUtf8(label),
-                           tooltip ? std::optional<QString>(QString::fromUtf8(tooltip)) : std::nullopt,
-                           false,
-                           printable ? std::optional<QString>(QString::fromUtf8(printable)) : std::nullopt,
-                           recorder, alias);
+           const char* printable = nullptr)
+{
+    return Keycode::create(
+        code, QString::fromUtf8(qmk_id), QString::fromUtf8(label),
+        tooltip ? std::optional<QString>(QString::fromUtf8(tooltip)) : std::nullopt, false,
+        printable ? std::optional<QString>(QString::fromUtf8(printable)) : std::nullopt, recorder,
+        alias);
 }
 
-Keycode* M(int code, const char* qmk_id, const char* label, const char* tooltip) {
+Keycode* M(int code, const char* qmk_id, const char* label, const char* tooltip)
+{
     return Keycode::create(code, QString::fromUtf8(qmk_id), QString::fromUtf8(label),
                            QString::fromUtf8(tooltip), true);
 }
 
-void add(Id id, Keycode* k) { group_storage(id).push_back(k); }
+void add(Id id, Keycode* k)
+{
+    group_storage(id).push_back(k);
+}
 
-void build_special() {
+void build_special()
+{
     add(Id::SPECIAL, K(0x00, "KC_NO", ""));
     add(Id::SPECIAL, K(0x01, "KC_TRNS", "▽", nullptr, {"KC_TRANSPARENT"}));
 }
 
-void build_basic() {
+void build_basic()
+{
     const Id B = Id::BASIC;
     for (int i = 0; i < 26; ++i) {
         const QChar upper(QLatin1Char(char('A' + i)));
         const QString lower = QString(upper).toLower();
-        add(B, Keycode::create(0x04 + i, QStringLiteral("KC_") + upper, upper, QString(upper) + QStringLiteral("键"),
-                               false, lower, {lower}, {}));
+        add(B, Keycode::create(0x04 + i, QStringLiteral("KC_") + upper, upper,
+                               QString(upper) + QStringLiteral("键"), false, lower, {lower}, {}));
     }
     static const char* const shifted_digits = "!@#$%^&*()";
     for (int i = 0; i < 10; ++i) {
@@ -63,17 +70,20 @@ void build_basic() {
     add(B, K(0x36, "KC_COMMA", "<\n,", nullptr, {"KC_COMM"}, {","}, ","));
     add(B, K(0x37, "KC_DOT", ">\n.", nullptr, {}, {"."}, "."));
     add(B, K(0x38, "KC_SLASH", "?\n/", nullptr, {"KC_SLSH"}, {"/"}, "/"));
-    add(B, K(0x39, "KC_CAPSLOCK", "Caps\nLock", "大小写锁定键", {"KC_CLCK", "KC_CAPS"}, {"caps lock"}));
+    add(B, K(0x39, "KC_CAPSLOCK", "Caps\nLock", "大小写锁定键", {"KC_CLCK", "KC_CAPS"},
+             {"caps lock"}));
     for (int i = 1; i <= 12; ++i) {
         const QString f = QStringLiteral("F%1").arg(i);
-        add(B, Keycode::create(0x3A + i - 1, QStringLiteral("KC_") + f, f, f + QStringLiteral("键"), false,
-                               std::nullopt, {f.toLower()}, {}));
+        add(B, Keycode::create(0x3A + i - 1, QStringLiteral("KC_") + f, f, f + QStringLiteral("键"),
+                               false, std::nullopt, {f.toLower()}, {}));
     }
-    add(B, K(0x65, "KC_APPLICATION", "Menu", "菜单键", {"KC_APP"}, {"menu", "left menu", "right menu"}));
+    add(B, K(0x65, "KC_APPLICATION", "Menu", "菜单键", {"KC_APP"},
+             {"menu", "left menu", "right menu"}));
     add(B, K(0xE0, "KC_LCTRL", "LCtrl", nullptr, {"KC_LCTL"}, {"left ctrl", "ctrl"}));
     add(B, K(0xE1, "KC_LSHIFT", "LShift", nullptr, {"KC_LSFT"}, {"left shift", "shift"}));
     add(B, K(0xE2, "KC_LALT", "LAlt", nullptr, {"KC_LOPT"}, {"alt"}));
-    add(B, K(0xE3, "KC_LGUI", "LGui", nullptr, {"KC_LCMD", "KC_LWIN"}, {"left windows", "windows"}));
+    add(B,
+        K(0xE3, "KC_LGUI", "LGui", nullptr, {"KC_LCMD", "KC_LWIN"}, {"left windows", "windows"}));
     add(B, K(0xE4, "KC_RCTRL", "RCtrl", nullptr, {"KC_RCTL"}, {"right ctrl"}));
     add(B, K(0xE5, "KC_RSHIFT", "RShift", nullptr, {"KC_RSFT"}, {"right shift"}));
     add(B, K(0xE6, "KC_RALT", "RAlt", nullptr, {"KC_ALGR", "KC_ROPT"}));
@@ -98,8 +108,10 @@ void build_basic() {
 
     const Id V = Id::BASIC_NAV;
     add(V, K(0x46, "KC_PSCREEN", "Print\nScreen", "截屏键", {"KC_PSCR"}));
-    add(V, K(0x47, "KC_SCROLLLOCK", "Scroll\nLock", "滚动锁定键", {"KC_SLCK", "KC_BRMD"}, {"scroll lock"}));
-    add(V, K(0x48, "KC_PAUSE", "Pause", "暂停键", {"KC_PAUS", "KC_BRK", "KC_BRMU"}, {"pause", "break"}));
+    add(V, K(0x47, "KC_SCROLLLOCK", "Scroll\nLock", "滚动锁定键", {"KC_SLCK", "KC_BRMD"},
+             {"scroll lock"}));
+    add(V, K(0x48, "KC_PAUSE", "Pause", "暂停键", {"KC_PAUS", "KC_BRK", "KC_BRMU"},
+             {"pause", "break"}));
     add(V, K(0x49, "KC_INSERT", "Insert", "插入键", {"KC_INS"}, {"insert"}));
     add(V, K(0x4A, "KC_HOME", "Home", "HOME键", {}, {"home"}));
     add(V, K(0x4B, "KC_PGUP", "Page\nUp", "上翻键", {}, {"page up"}));
@@ -116,22 +128,28 @@ void build_basic() {
     basic.insert(basic.end(), group_storage(V).begin(), group_storage(V).end());
 }
 
-void build_shifted() {
-    struct Row { int code; const char* name; const char* label; };
+void build_shifted()
+{
+    struct Row {
+        int code;
+        const char* name;
+        const char* label;
+    };
     static const Row rows[] = {
         {0x0235, "KC_TILD", "~"}, {0x021E, "KC_EXLM", "!"}, {0x021F, "KC_AT", "@"},
-        {0x0220, "KC_HASH", "#"}, {0x0221, "KC_DLR", "$"}, {0x0222, "KC_PERC", "%"},
+        {0x0220, "KC_HASH", "#"}, {0x0221, "KC_DLR", "$"},  {0x0222, "KC_PERC", "%"},
         {0x0223, "KC_CIRC", "^"}, {0x0224, "KC_AMPR", "&"}, {0x0225, "KC_ASTR", "*"},
         {0x0226, "KC_LPRN", "("}, {0x0227, "KC_RPRN", ")"}, {0x022D, "KC_UNDS", "_"},
         {0x022E, "KC_PLUS", "+"}, {0x022F, "KC_LCBR", "{"}, {0x0230, "KC_RCBR", "}"},
-        {0x0236, "KC_LT", "<"}, {0x0237, "KC_GT", ">"}, {0x0233, "KC_COLN", ":"},
+        {0x0236, "KC_LT", "<"},   {0x0237, "KC_GT", ">"},   {0x0233, "KC_COLN", ":"},
         {0x0231, "KC_PIPE", "|"}, {0x0238, "KC_QUES", "?"}, {0x0234, "KC_DQUO", "\""},
     };
     for (const Row& r : rows)
         add(Id::SHIFTED, K(r.code, r.name, r.label));
 }
 
-void build_iso() {
+void build_iso()
+{
     const Id I = Id::ISO;
     add(I, K(0x32, "KC_NONUS_HASH", "~\n#", "Non-US # and ~", {"KC_NUHS"}));
     add(I, K(0x64, "KC_NONUS_BSLASH", "|\n\\", "Non-US \\ and |", {"KC_NUBS"}));
@@ -147,9 +165,13 @@ void build_iso() {
     iso.insert(iso.end(), group_storage(R).begin(), group_storage(R).end());
 }
 
-void build_boot() { add(Id::BOOT, K(0x5C00, "RESET", "复位", "复位至引导加载程序")); }
+void build_boot()
+{
+    add(Id::BOOT, K(0x5C00, "RESET", "复位", "复位至引导加载程序"));
+}
 
-void build_modifiers() {
+void build_modifiers()
+{
     const Id G = Id::MODIFIERS;
     add(G, K(0x5502, "OSM(MOD_LSFT)", "OSM\nLSft", "按下激活左Shift键"));
     add(G, K(0x5501, "OSM(MOD_LCTL)", "OSM\nLCtl", "按下激活左Ctrl键"));
@@ -165,9 +187,12 @@ void build_modifiers() {
     add(G, K(0x5506, "OSM(MOD_LSFT|MOD_LALT)", "OSM\nSA", "按下激活左Shift键和左Alt键"));
     add(G, K(0x550A, "OSM(MOD_LSFT|MOD_LGUI)", "OSM\nSG", "按下激活左Shift键和左Gui键"));
     add(G, K(0x550C, "OSM(MOD_LALT|MOD_LGUI)", "OSM\nAG", "按下激活左Alt键和左Gui键"));
-    add(G, K(0x550B, "OSM(MOD_LCTL|MOD_LSFT|MOD_LGUI)", "OSM\nCSG", "按下激活左Ctrl键,左Shift键和左Gui键"));
-    add(G, K(0x550D, "OSM(MOD_LCTL|MOD_LALT|MOD_LGUI)", "OSM\nCAG", "按下激活左Ctrl键,左Alt键和左Gui键"));
-    add(G, K(0x550E, "OSM(MOD_LSFT|MOD_LALT|MOD_LGUI)", "OSM\nSAG", "按下激活左Shift键,左Alt键和左Gui键"));
+    add(G, K(0x550B, "OSM(MOD_LCTL|MOD_LSFT|MOD_LGUI)", "OSM\nCSG",
+             "按下激活左Ctrl键,左Shift键和左Gui键"));
+    add(G, K(0x550D, "OSM(MOD_LCTL|MOD_LALT|MOD_LGUI)", "OSM\nCAG",
+             "按下激活左Ctrl键,左Alt键和左Gui键"));
+    add(G, K(0x550E, "OSM(MOD_LSFT|MOD_LALT|MOD_LGUI)", "OSM\nSAG",
+             "按下激活左Shift键,左Alt键和左Gui键"));
     add(G, K(0x5507, "OSM(MOD_MEH)", "OSM\nMeh", "按下激活Ctrl键,Shift键和Alt键"));
     add(G, K(0x550F, "OSM(MOD_HYPR)", "OSM\nHyper", "按下激活Ctrl键,Shift键,Alt键和Gui键"));
 
@@ -189,10 +214,14 @@ void build_modifiers() {
     add(G, M(0x7400, "RALT_T(kc)", "RAlt_T\n(kc)", "长按触发右Alt键,单击触发(KC)键"));
     add(G, M(0x7800, "RGUI_T(kc)", "RGui_T\n(kc)", "长按触发右Gui键,单击触发(KC)键"));
     add(G, M(0x6300, "C_S_T(kc)", "C_S_T\n(kc)", "长按触发左Ctrl键和左Shift键,单击触发(KC)键"));
-    add(G, M(0x6F00, "ALL_T(kc)", "All_T\n(kc)", "长按触发左Ctrl键,左Shift键,左Alt键和左Gui键,单击触发(KC)键"));
-    add(G, M(0x6700, "MEH_T(kc)", "Meh_T\n(kc)", "长按触发左Ctrl键,左Shift键和左Alt键,单击触发(KC)键"));
-    add(G, M(0x6D00, "LCAG_T(kc)", "LCAG_T\n(kc)", "长按触发左Ctrl键,左Alt键和左Gui键,单击触发(KC)键"));
-    add(G, M(0x7D00, "RCAG_T(kc)", "RCAG_T\n(kc)", "长按触发右Ctrl键,右Alt键和右Gui键,单击触发(KC)键"));
+    add(G, M(0x6F00, "ALL_T(kc)", "All_T\n(kc)",
+             "长按触发左Ctrl键,左Shift键,左Alt键和左Gui键,单击触发(KC)键"));
+    add(G, M(0x6700, "MEH_T(kc)", "Meh_T\n(kc)",
+             "长按触发左Ctrl键,左Shift键和左Alt键,单击触发(KC)键"));
+    add(G, M(0x6D00, "LCAG_T(kc)", "LCAG_T\n(kc)",
+             "长按触发左Ctrl键,左Alt键和左Gui键,单击触发(KC)键"));
+    add(G, M(0x7D00, "RCAG_T(kc)", "RCAG_T\n(kc)",
+             "长按触发右Ctrl键,右Alt键和右Gui键,单击触发(KC)键"));
     add(G, M(0x6A00, "SGUI_T(kc)", "SGUI_T\n(kc)", "长按触发左Shift键和左Gui键,单击触发(KC)键"));
     add(G, M(0x6500, "LCA_T(kc)", "LCA_T\n(kc)", "长按触发左Ctrl键和左Alt键,单击触发(KC)键"));
     add(G, M(0x6600, "LSA_T(kc)", "LSA_T\n(kc)", "长按触发左Shift键和左Alt键,单击触发(KC)键"));
@@ -219,37 +248,60 @@ void build_modifiers() {
     add(G, K(0x5CF6, "KC_RAPC", "RA\n)", "长按触发右Alt键,单击触发')'键"));
 }
 
-void build_quantum() {
+void build_quantum()
+{
     const Id G = Id::QUANTUM;
     add(G, K(0x5C09, "MAGIC_HOST_NKRO", "全键\n无冲\n开启", "启用全键无冲", {"NK_ON"}));
     add(G, K(0x5C12, "MAGIC_UNHOST_NKRO", "全键\n无冲\n关闭", "关闭全键无冲", {"NK_OFF"}));
     add(G, K(0x5C14, "MAGIC_TOGGLE_NKRO", "切换\n全键\n无冲", "切换全键无冲开关", {"NK_TOGG"}));
-    add(G, K(0x5C02, "MAGIC_SWAP_CONTROL_CAPSLOCK", "交换\nCtrl\nCaps", "交换左Ctrl键和大小写锁定键", {"CL_SWAP"}));
-    add(G, K(0x5C0B, "MAGIC_UNSWAP_CONTROL_CAPSLOCK", "恢复\nCtrl\nCaps", "恢复左Ctrl键和大小写锁定键", {"CL_NORM"}));
-    add(G, K(0x5C03, "MAGIC_CAPSLOCK_TO_CONTROL", "Caps\nto\nCtrl", "把大小写锁定键当作左Ctrl键", {"CL_CTRL"}));
-    add(G, K(0x5C0C, "MAGIC_UNCAPSLOCK_TO_CONTROL", "Caps\nnot to\nCtrl", "不再把大小写锁定键当作左Ctrl键", {"CL_CAPS"}));
-    add(G, K(0x5CFA, "MAGIC_SWAP_LCTL_LGUI", "交换\nLCtl\nLGui", "交换左Ctrl键和左Gui键", {"LCG_SWP"}));
-    add(G, K(0x5CFC, "MAGIC_UNSWAP_LCTL_LGUI", "恢复\nLCtl\nLGui", "恢复左Ctrl键和左Gui键", {"LCG_NRM"}));
-    add(G, K(0x5CFB, "MAGIC_SWAP_RCTL_RGUI", "交换\nRCtl\nRGui", "交换右Ctrl键和右Gui键", {"RCG_SWP"}));
-    add(G, K(0x5CFD, "MAGIC_UNSWAP_RCTL_RGUI", "恢复\nRCtl\nRGui", "恢复右Ctrl键和右Gui键", {"RCG_NRM"}));
-    add(G, K(0x5CFE, "MAGIC_SWAP_CTL_GUI", "交换\nCtl\nGui", "交换两侧的Ctrl键和Gui键", {"CG_SWAP"}));
-    add(G, K(0x5CFF, "MAGIC_UNSWAP_CTL_GUI", "恢复\nCtl\nGui", "恢复两侧的Ctrl键和Gui键", {"CG_NORM"}));
-    add(G, K(0x5D00, "MAGIC_TOGGLE_CTL_GUI", "切换\nCtl\nGui", "切换两侧Ctrl键和Gui键的交换状态", {"CG_TOGG"}));
-    add(G, K(0x5C04, "MAGIC_SWAP_LALT_LGUI", "交换\nLAlt\nLGui", "交换左Alt键和左Gui键", {"LAG_SWP"}));
-    add(G, K(0x5C0D, "MAGIC_UNSWAP_LALT_LGUI", "恢复\nLAlt\nLGui", "恢复左Alt键和左Gui键", {"LAG_NRM"}));
-    add(G, K(0x5C05, "MAGIC_SWAP_RALT_RGUI", "交换\nRAlt\nRGui", "交换右Alt键和右Gui键", {"RAG_SWP"}));
-    add(G, K(0x5C0E, "MAGIC_UNSWAP_RALT_RGUI", "恢复\nRAlt\nRGui", "恢复右Alt键和右Gui键", {"RAG_NRM"}));
-    add(G, K(0x5C0A, "MAGIC_SWAP_ALT_GUI", "交换\nAlt\nGui", "交换两侧的Alt键和Gui键", {"AG_SWAP"}));
-    add(G, K(0x5C13, "MAGIC_UNSWAP_ALT_GUI", "恢复\nAlt\nGui", "恢复两侧的Alt键和Gui键", {"AG_NORM"}));
-    add(G, K(0x5C15, "MAGIC_TOGGLE_ALT_GUI", "切换\nAlt\nGui", "切换两侧Alt键和Gui键的交换状态", {"AG_TOGG"}));
+    add(G, K(0x5C02, "MAGIC_SWAP_CONTROL_CAPSLOCK", "交换\nCtrl\nCaps",
+             "交换左Ctrl键和大小写锁定键", {"CL_SWAP"}));
+    add(G, K(0x5C0B, "MAGIC_UNSWAP_CONTROL_CAPSLOCK", "恢复\nCtrl\nCaps",
+             "恢复左Ctrl键和大小写锁定键", {"CL_NORM"}));
+    add(G, K(0x5C03, "MAGIC_CAPSLOCK_TO_CONTROL", "Caps\nto\nCtrl", "把大小写锁定键当作左Ctrl键",
+             {"CL_CTRL"}));
+    add(G, K(0x5C0C, "MAGIC_UNCAPSLOCK_TO_CONTROL", "Caps\nnot to\nCtrl",
+             "不再把大小写锁定键当作左Ctrl键", {"CL_CAPS"}));
+    add(G, K(0x5CFA, "MAGIC_SWAP_LCTL_LGUI", "交换\nLCtl\nLGui", "交换左Ctrl键和左Gui键",
+             {"LCG_SWP"}));
+    add(G, K(0x5CFC, "MAGIC_UNSWAP_LCTL_LGUI", "恢复\nLCtl\nLGui", "恢复左Ctrl键和左Gui键",
+             {"LCG_NRM"}));
+    add(G, K(0x5CFB, "MAGIC_SWAP_RCTL_RGUI", "交换\nRCtl\nRGui", "交换右Ctrl键和右Gui键",
+             {"RCG_SWP"}));
+    add(G, K(0x5CFD, "MAGIC_UNSWAP_RCTL_RGUI", "恢复\nRCtl\nRGui", "恢复右Ctrl键和右Gui键",
+             {"RCG_NRM"}));
+    add(G,
+        K(0x5CFE, "MAGIC_SWAP_CTL_GUI", "交换\nCtl\nGui", "交换两侧的Ctrl键和Gui键", {"CG_SWAP"}));
+    add(G, K(0x5CFF, "MAGIC_UNSWAP_CTL_GUI", "恢复\nCtl\nGui", "恢复两侧的Ctrl键和Gui键",
+             {"CG_NORM"}));
+    add(G, K(0x5D00, "MAGIC_TOGGLE_CTL_GUI", "切换\nCtl\nGui", "切换两侧Ctrl键和Gui键的交换状态",
+             {"CG_TOGG"}));
+    add(G,
+        K(0x5C04, "MAGIC_SWAP_LALT_LGUI", "交换\nLAlt\nLGui", "交换左Alt键和左Gui键", {"LAG_SWP"}));
+    add(G, K(0x5C0D, "MAGIC_UNSWAP_LALT_LGUI", "恢复\nLAlt\nLGui", "恢复左Alt键和左Gui键",
+             {"LAG_NRM"}));
+    add(G,
+        K(0x5C05, "MAGIC_SWAP_RALT_RGUI", "交换\nRAlt\nRGui", "交换右Alt键和右Gui键", {"RAG_SWP"}));
+    add(G, K(0x5C0E, "MAGIC_UNSWAP_RALT_RGUI", "恢复\nRAlt\nRGui", "恢复右Alt键和右Gui键",
+             {"RAG_NRM"}));
+    add(G,
+        K(0x5C0A, "MAGIC_SWAP_ALT_GUI", "交换\nAlt\nGui", "交换两侧的Alt键和Gui键", {"AG_SWAP"}));
+    add(G,
+        K(0x5C13, "MAGIC_UNSWAP_ALT_GUI", "恢复\nAlt\nGui", "恢复两侧的Alt键和Gui键", {"AG_NORM"}));
+    add(G, K(0x5C15, "MAGIC_TOGGLE_ALT_GUI", "切换\nAlt\nGui", "切换两侧Alt键和Gui键的交换状态",
+             {"AG_TOGG"}));
     add(G, K(0x5C06, "MAGIC_NO_GUI", "GUI\nOff", "禁用Gui键", {"GUI_OFF"}));
     add(G, K(0x5C0F, "MAGIC_UNNO_GUI", "GUI\nOn", "启用Gui键", {"GUI_ON"}));
     add(G, K(0x5C07, "MAGIC_SWAP_GRAVE_ESC", "交换\n`\nEsc", "交换`键和Esc键", {"GE_SWAP"}));
     add(G, K(0x5C10, "MAGIC_UNSWAP_GRAVE_ESC", "恢复\n`\nEsc", "恢复`键和Esc键", {"GE_NORM"}));
-    add(G, K(0x5C08, "MAGIC_SWAP_BACKSLASH_BACKSPACE", "交换\n\\\nBS", "交换\\键和退格键", {"BS_SWAP"}));
-    add(G, K(0x5C11, "MAGIC_UNSWAP_BACKSLASH_BACKSPACE", "恢复\n\\\nBS", "恢复\\键和退格键", {"BS_NORM"}));
-    add(G, K(0x5D01, "MAGIC_EE_HANDS_LEFT", "EEH\nLeft", "把这一半键盘设为左手(EE_HANDS)", {"EH_LEFT"}));
-    add(G, K(0x5D02, "MAGIC_EE_HANDS_RIGHT", "EEH\nRight", "把这一半键盘设为右手(EE_HANDS)", {"EH_RGHT"}));
+    add(G, K(0x5C08, "MAGIC_SWAP_BACKSLASH_BACKSPACE", "交换\n\\\nBS", "交换\\键和退格键",
+             {"BS_SWAP"}));
+    add(G, K(0x5C11, "MAGIC_UNSWAP_BACKSLASH_BACKSPACE", "恢复\n\\\nBS", "恢复\\键和退格键",
+             {"BS_NORM"}));
+    add(G, K(0x5D01, "MAGIC_EE_HANDS_LEFT", "EEH\nLeft", "把这一半键盘设为左手(EE_HANDS)",
+             {"EH_LEFT"}));
+    add(G, K(0x5D02, "MAGIC_EE_HANDS_RIGHT", "EEH\nRight", "把这一半键盘设为右手(EE_HANDS)",
+             {"EH_RGHT"}));
     add(G, K(0x5C1D, "AU_ON", "Audio\nON", "打开声音"));
     add(G, K(0x5C1E, "AU_OFF", "Audio\nOFF", "关闭声音"));
     add(G, K(0x5C1F, "AU_TOG", "Audio\nToggle", "切换声音开关"));
@@ -285,7 +337,8 @@ void build_quantum() {
     add(G, K(0x5CF9, "CMB_TOG", "Combo\nToggle", "切换组合键功能开关"));
 }
 
-void build_backlight() {
+void build_backlight()
+{
     const Id G = Id::BACKLIGHT;
     add(G, K(0x5CBF, "BL_TOGG", "背光\n开关", "切换LED背光开关"));
     add(G, K(0x5CC0, "BL_STEP", "背光\n循环", "循环切换LED背光亮度"));
@@ -296,7 +349,8 @@ void build_backlight() {
     add(G, K(0x5CBD, "BL_DEC", "背光\n亮度-", "降低LED背光亮度"));
 }
 
-void build_rgblight() {
+void build_rgblight()
+{
     const Id G = Id::RGBLIGHT;
     add(G, K(0x5CC2, "RGB_TOG", "RGB\n开关", "切换RGB灯光开关"));
     add(G, K(0x5CC3, "RGB_MOD", "RGB\n灯效+", "下一个RGB灯效"));
@@ -322,7 +376,8 @@ void build_rgblight() {
     add(M_, K(0x5CD5, "RGB_M_T", "RGB\n测试", "RGB灯效: Test"));
 }
 
-void build_media() {
+void build_media()
+{
     const Id G = Id::MEDIA;
     for (int i = 13; i <= 24; ++i) {
         const QString f = QStringLiteral("F%1").arg(i);
@@ -392,11 +447,13 @@ void build_media() {
             add(G, Keycode::create(0x5D09 + n, base, QStringLiteral("摇杆\n按键%1").arg(n),
                                    QStringLiteral("摇杆按键 %1").arg(n)));
         else
-            add(G, Keycode::create(0x5D09 + n, base + base, QStringLiteral("摇杆\n按键 %1").arg(n)));
+            add(G,
+                Keycode::create(0x5D09 + n, base + base, QStringLiteral("摇杆\n按键 %1").arg(n)));
     }
 }
 
-void build_macro_base() {
+void build_macro_base()
+{
     const Id G = Id::MACRO_BASE;
     add(G, K(0x5D03, "DYN_REC_START1", "DM1\nRec", "启动动态宏1录制", {"DM_REC1"}));
     add(G, K(0x5D04, "DYN_REC_START2", "DM2\nRec", "启动动态宏2录制", {"DM_REC2"}));
@@ -405,7 +462,8 @@ void build_macro_base() {
     add(G, K(0x5D07, "DYN_MACRO_PLAY2", "DM2\nPlay", "播放动态宏2", {"DM_PLY2"}));
 }
 
-QString subscript(int n) {
+QString subscript(int n)
+{
     static const QString digits = QStringLiteral("₀₁₂₃₄₅₆₇₈₉");
     QString out;
     if (n < 0)
@@ -415,11 +473,17 @@ QString subscript(int n) {
     return out;
 }
 
-void build_midi() {
+void build_midi()
+{
     const QString prefix = QStringLiteral("ᴹᴵᴰᴵ\n");
-    struct Note { const char* name; const char* sharp; const char* flat; const char* flat_name; };
+    struct Note {
+        const char* name;
+        const char* sharp;
+        const char* flat;
+        const char* flat_name;
+    };
     static const Note notes[12] = {
-        {"C", "C", nullptr, nullptr}, {"Cs", "C#", "Dᵇ", "Db"}, {"D", "D", nullptr, nullptr},
+        {"C", "C", nullptr, nullptr}, {"Cs", "C#", "Dᵇ", "Db"},     {"D", "D", nullptr, nullptr},
         {"Ds", "D#", "Eᵇ", "Eb"},     {"E", "E", nullptr, nullptr}, {"F", "F", nullptr, nullptr},
         {"Fs", "F#", "Gᵇ", "Gb"},     {"G", "G", nullptr, nullptr}, {"Gs", "G#", "Aᵇ", "Ab"},
         {"A", "A", nullptr, nullptr}, {"As", "A#", "Bᵇ", "Bb"},     {"B", "B", nullptr, nullptr},
@@ -436,7 +500,8 @@ void build_midi() {
                 text += QLatin1Char('/') + QString::fromUtf8(n.flat) + sub;
                 alias << QStringLiteral("MI_") + QLatin1String(n.flat_name) + suffix;
             }
-            add(B, Keycode::create(0x5C2F + 12 * octave + s, QStringLiteral("MI_") + QLatin1String(n.name) + suffix,
+            add(B, Keycode::create(0x5C2F + 12 * octave + s,
+                                   QStringLiteral("MI_") + QLatin1String(n.name) + suffix,
                                    prefix + text, QStringLiteral("Midi send note ") + text, false,
                                    std::nullopt, {}, alias));
         }
@@ -449,14 +514,16 @@ void build_midi() {
         add(A, Keycode::create(code, name, prefix + label, tip, false, std::nullopt, {}, alias));
     };
     for (int o = -2; o <= 7; ++o) {
-        const QString name = o < 0 ? QStringLiteral("MI_OCT_N%1").arg(-o) : QStringLiteral("MI_OCT_%1").arg(o);
+        const QString name =
+            o < 0 ? QStringLiteral("MI_OCT_N%1").arg(-o) : QStringLiteral("MI_OCT_%1").arg(o);
         adv(0x5C77 + o + 2, name, QStringLiteral("Oct") + subscript(o),
             QStringLiteral("Midi set octave to %1").arg(o));
     }
     adv(0x5C81, "MI_OCTD", "Octᴰᴺ", "Midi move down an octave");
     adv(0x5C82, "MI_OCTU", "Octᵁᴾ", "Midi move up an octave");
     for (int t = -6; t <= 6; ++t) {
-        const QString name = t < 0 ? QStringLiteral("MI_TRNS_N%1").arg(-t) : QStringLiteral("MI_TRNS_%1").arg(t);
+        const QString name =
+            t < 0 ? QStringLiteral("MI_TRNS_N%1").arg(-t) : QStringLiteral("MI_TRNS_%1").arg(t);
         adv(0x5C83 + t + 6, name, QStringLiteral("Trans") + subscript(t),
             QStringLiteral("Midi set transposition to %1 semitones").arg(t));
     }
@@ -464,15 +531,16 @@ void build_midi() {
     adv(0x5C91, "MI_TRNSU", "Transᵁᴾ", "Midi increase transposition");
     static const int velocities[10] = {0, 25, 38, 51, 64, 76, 89, 102, 114, 127};
     for (int v = 1; v <= 10; ++v) {
-        adv(0x5C92 + v - 1, QStringLiteral("MI_VEL_%1").arg(v), QStringLiteral("Vel") + subscript(v),
+        adv(0x5C92 + v - 1, QStringLiteral("MI_VEL_%1").arg(v),
+            QStringLiteral("Vel") + subscript(v),
             QStringLiteral("Midi set velocity to %1").arg(velocities[v - 1]),
             v == 1 ? QStringList{QStringLiteral("MI_VEL_0")} : QStringList{});
     }
     adv(0x5C9C, "MI_VELD", "Velᴰᴺ", "Midi decrease velocity");
     adv(0x5C9D, "MI_VELU", "Velᵁᴾ", "Midi increase velocity");
     for (int ch = 1; ch <= 16; ++ch)
-        adv(0x5C9E + ch - 1, QStringLiteral("MI_CH%1").arg(ch), QStringLiteral("CH") + subscript(ch),
-            QStringLiteral("Midi set channel to %1").arg(ch));
+        adv(0x5C9E + ch - 1, QStringLiteral("MI_CH%1").arg(ch),
+            QStringLiteral("CH") + subscript(ch), QStringLiteral("Midi set channel to %1").arg(ch));
     adv(0x5CAE, "MI_CHD", "CHᴰᴺ", "Midi decrease channel");
     adv(0x5CAF, "MI_CHU", "CHᵁᴾ", "Midi increase channel");
     adv(0x5CB1, "MI_SUS", "Sust", "Midi Sustain");
@@ -487,26 +555,38 @@ void build_midi() {
     adv(0x5CBA, "MI_BENDU", "Bendᵁᴾ", "Midi bend pitch up");
 }
 
-void build_vendor_lighting() {
-    add(Id::RGB_MATRIX_CONTROL_ADV, K(0x7AAC, "UG_RGB_TOG", "底灯\n开关", "切换底灯开关状态", {"UNDERGLOW_RGB_TOG"}));
-    add(Id::RGB_MATRIX_CONTROL_ADV, K(0x7AAD, "K_RGB_TOG", "轴灯\n开关", "切换轴灯开关状态", {"KEY_RGB_TOG"}));
-    add(Id::RGB_MATRIX_CONTROL_ADV_LOGO, K(0x7AAE, "L_RGB_TOG", "Logo灯\n开关", "切换Logo灯开关状态", {"LOGO_RGB_TOG"}));
-    add(Id::RGB_MATRIX_CONTROL_BASE, K(0x7AAF, "RGB_CT_SW", "灯光\n切换", "切换不同区域灯光开关状态", {"RGB_CONTROL_SW"}));
+void build_vendor_lighting()
+{
+    add(Id::RGB_MATRIX_CONTROL_ADV,
+        K(0x7AAC, "UG_RGB_TOG", "底灯\n开关", "切换底灯开关状态", {"UNDERGLOW_RGB_TOG"}));
+    add(Id::RGB_MATRIX_CONTROL_ADV,
+        K(0x7AAD, "K_RGB_TOG", "轴灯\n开关", "切换轴灯开关状态", {"KEY_RGB_TOG"}));
+    add(Id::RGB_MATRIX_CONTROL_ADV_LOGO,
+        K(0x7AAE, "L_RGB_TOG", "Logo灯\n开关", "切换Logo灯开关状态", {"LOGO_RGB_TOG"}));
+    add(Id::RGB_MATRIX_CONTROL_BASE,
+        K(0x7AAF, "RGB_CT_SW", "灯光\n切换", "切换不同区域灯光开关状态", {"RGB_CONTROL_SW"}));
 
     const Id UB = Id::UG_RGB_MATRIX_BASE;
-    add(UB, K(0x7AB0, "UG_RGB_MS", "底灯\n同步", "底灯和轴灯灯效同步", {"UNDERGLOW_RGB_MODE_SYNC"}));
-    add(UB, K(0x7AB1, "UG_RGB_MF", "底灯\n灯效+", "下一个底灯灯效", {"UNDERGLOW_RGB_MODE_FORWARD"}));
-    add(UB, K(0x7AB2, "UG_RGB_MR", "底灯\n灯效-", "上一个底灯灯效", {"UNDERGLOW_RGB_MODE_REVERSE"}));
+    add(UB,
+        K(0x7AB0, "UG_RGB_MS", "底灯\n同步", "底灯和轴灯灯效同步", {"UNDERGLOW_RGB_MODE_SYNC"}));
+    add(UB,
+        K(0x7AB1, "UG_RGB_MF", "底灯\n灯效+", "下一个底灯灯效", {"UNDERGLOW_RGB_MODE_FORWARD"}));
+    add(UB,
+        K(0x7AB2, "UG_RGB_MR", "底灯\n灯效-", "上一个底灯灯效", {"UNDERGLOW_RGB_MODE_REVERSE"}));
 
     const Id UA = Id::UG_RGB_MATRIX_ADV;
     add(UA, K(0x7AB3, "UG_RGB_HI", "底灯\n色相+", "增加底灯色相", {"UNDERGLOW_RGB_HUE_INCREASE"}));
     add(UA, K(0x7AB4, "UG_RGB_HD", "底灯\n色相-", "降低底灯色相", {"UNDERGLOW_RGB_HUE_DECREASE"}));
-    add(UA, K(0x7AB5, "UG_RGB_SI", "底灯\n饱和+", "增加底灯饱和度", {"UNDERGLOW_RGB_SAT_INCREASE"}));
-    add(UA, K(0x7AB6, "UG_RGB_SD", "底灯\n饱和-", "降低底灯饱和度", {"UNDERGLOW_RGB_SAT_DECREASE"}));
+    add(UA,
+        K(0x7AB5, "UG_RGB_SI", "底灯\n饱和+", "增加底灯饱和度", {"UNDERGLOW_RGB_SAT_INCREASE"}));
+    add(UA,
+        K(0x7AB6, "UG_RGB_SD", "底灯\n饱和-", "降低底灯饱和度", {"UNDERGLOW_RGB_SAT_DECREASE"}));
     add(UA, K(0x7AB7, "UG_RGB_VI", "底灯\n亮度+", "增加底灯亮度", {"UNDERGLOW_RGB_VAL_INCREASE"}));
     add(UA, K(0x7AB8, "UG_RGB_VD", "底灯\n亮度-", "降低底灯亮度", {"UNDERGLOW_RGB_VAL_DECREASE"}));
-    add(UA, K(0x7AB9, "UG_RGB_SPI", "底灯\n速度+", "增加底灯灯效速度", {"UNDERGLOW_RGB_SPEED_INCREASE"}));
-    add(UA, K(0x7ABA, "UG_RGB_SPD", "底灯\n速度-", "降低底灯灯效速度", {"UNDERGLOW_RGB_SPEED_DECREASE"}));
+    add(UA, K(0x7AB9, "UG_RGB_SPI", "底灯\n速度+", "增加底灯灯效速度",
+              {"UNDERGLOW_RGB_SPEED_INCREASE"}));
+    add(UA, K(0x7ABA, "UG_RGB_SPD", "底灯\n速度-", "降低底灯灯效速度",
+              {"UNDERGLOW_RGB_SPEED_DECREASE"}));
 
     const Id IB = Id::RGB_MATRIX_IND;
     add(IB, K(0x7AC0, "RGB_INDTOG", "指示灯\n开关", "指示灯开关", {"RGB_IND_TOGGLE"}));
@@ -514,7 +594,12 @@ void build_vendor_lighting() {
     add(IB, K(0x7AC2, "RGB_INDMR", "指示灯\n灯效-", "上一个指示灯灯效", {"RGB_IND_MODE_REVERSE"}));
 
     const Id IA = Id::RGB_MATRIX_IND_ADV;
-    struct Lock { const char* short_name; const char* label; const char* text; const char* alias; };
+    struct Lock {
+        const char* short_name;
+        const char* label;
+        const char* text;
+        const char* alias;
+    };
     static const Lock locks[] = {
         {"NUM", "Num", "Num Lock", "NUM_LOCK"},
         {"CAPS", "Caps", "Caps Lock", "CAPS_LOCK"},
@@ -522,32 +607,38 @@ void build_vendor_lighting() {
     };
     int code = 0x7AC3;
     for (const Lock& l : locks) {
-        const QString s = QLatin1String(l.short_name), lab = QLatin1String(l.label), txt = QLatin1String(l.text);
+        const QString s = QLatin1String(l.short_name), lab = QLatin1String(l.label),
+                      txt = QLatin1String(l.text);
         const QString al = QStringLiteral("RGB_IND_") + QLatin1String(l.alias);
         add(IA, Keycode::create(code++, QStringLiteral("RGB_") + s + QStringLiteral("TOG"),
-                                lab + QStringLiteral("\nLock\n开关"), txt + QStringLiteral("指示灯开关"), false,
-                                std::nullopt, {}, {al + QStringLiteral("_TOGGLE")}));
+                                lab + QStringLiteral("\nLock\n开关"),
+                                txt + QStringLiteral("指示灯开关"), false, std::nullopt, {},
+                                {al + QStringLiteral("_TOGGLE")}));
         add(IA, Keycode::create(code++, QStringLiteral("RGB_") + s + QStringLiteral("MF"),
                                 lab + QStringLiteral("\nLock\n灯效+"),
-                                QStringLiteral("下一个") + txt + QStringLiteral("指示灯灯效"), false, std::nullopt, {},
-                                {al + QStringLiteral("_MODE_FORWARD")}));
+                                QStringLiteral("下一个") + txt + QStringLiteral("指示灯灯效"),
+                                false, std::nullopt, {}, {al + QStringLiteral("_MODE_FORWARD")}));
         add(IA, Keycode::create(code++, QStringLiteral("RGB_") + s + QStringLiteral("MR"),
                                 lab + QStringLiteral("\nLock\n灯效-"),
-                                QStringLiteral("上一个") + txt + QStringLiteral("指示灯灯效"), false, std::nullopt, {},
-                                {al + QStringLiteral("_MODE_REVERSE")}));
+                                QStringLiteral("上一个") + txt + QStringLiteral("指示灯灯效"),
+                                false, std::nullopt, {}, {al + QStringLiteral("_MODE_REVERSE")}));
     }
 }
 
-void build_dial() {
+void build_dial()
+{
     const Id G = Id::DIAL_BASE;
     add(G, K(0x7ABB, "DIAL_BUT", "滚轮\n按钮", "模拟win10滚轮设备按下", {"RADIAL_BUTTON"}));
     add(G, K(0x7ABC, "DIAL_L", "滚轮\n逆转", "模拟win10滚轮设备逆时针旋转", {"RADIAL_LEFT"}));
     add(G, K(0x7ABD, "DIAL_R", "滚轮\n顺转", "模拟win10滚轮设备顺时针旋转", {"RADIAL_RIGHT"}));
-    add(G, K(0x7ABE, "DIAL_LC", "滚轮\n持续\n逆转", "模拟win10滚轮设备持续逆时针旋转", {"RADIAL_LEFT_CONTINUE"}));
-    add(G, K(0x7ABF, "DIAL_RC", "滚轮\n持续\n顺转", "模拟win10滚轮设备持续顺时针旋转", {"RADIAL_BUTTON_CONTINUE"}));
+    add(G, K(0x7ABE, "DIAL_LC", "滚轮\n持续\n逆转", "模拟win10滚轮设备持续逆时针旋转",
+             {"RADIAL_LEFT_CONTINUE"}));
+    add(G, K(0x7ABF, "DIAL_RC", "滚轮\n持续\n顺转", "模拟win10滚轮设备持续顺时针旋转",
+             {"RADIAL_BUTTON_CONTINUE"}));
 }
 
-void build_zuhe() {
+void build_zuhe()
+{
     const Id G = Id::ZUHE;
     add(G, K(0x7ACC, "LAYERS_DOWN", "下一层", "下一层"));
     add(G, K(0x7ACD, "LAYERS_UP", "上一层", "上一层"));
@@ -579,7 +670,8 @@ void build_zuhe() {
 
 namespace keycodes_internal {
 
-void build_static_tables() {
+void build_static_tables()
+{
     build_special();
     build_basic();
     build_shifted();

@@ -21,7 +21,8 @@ struct Catalogue {
     QHash<int, Keycode*> keycodes_map;
 };
 
-Catalogue& catalogue() {
+Catalogue& catalogue()
+{
     // Heap-held and never freed: entries must outlive every static destructor.
     static Catalogue* c = new Catalogue;
     return *c;
@@ -30,32 +31,47 @@ Catalogue& catalogue() {
 enum class InitState { NotStarted, Running, Done };
 InitState init_state = InitState::NotStarted;
 
-void ensure_initialized() {
+void ensure_initialized()
+{
     if (init_state == InitState::NotStarted)
         Keycode::initialize();
 }
 
-bool in_code_range(int code) { return code >= 0 && code <= 0xFFFF; }
+bool in_code_range(int code)
+{
+    return code >= 0 && code <= 0xFFFF;
+}
 
-QString hex_label(int code) {
+QString hex_label(int code)
+{
     if (code < 0)
         return QStringLiteral("-0x") + QString::number(-static_cast<qint64>(code), 16).toUpper();
     return QStringLiteral("0x") + QString::number(code, 16).toUpper();
 }
 
-void append(KeycodeList& dst, const KeycodeList& src) { dst.insert(dst.end(), src.begin(), src.end()); }
+void append(KeycodeList& dst, const KeycodeList& src)
+{
+    dst.insert(dst.end(), src.begin(), src.end());
+}
 
-KeycodeList& G(KeycodeGroup::Id id) { return catalogue().groups[id]; }
+KeycodeList& G(KeycodeGroup::Id id)
+{
+    return catalogue().groups[id];
+}
 
 }  // namespace
 
 namespace keycodes_internal {
-KeycodeList& group_storage(KeycodeGroup::Id id) { return G(id); }
+KeycodeList& group_storage(KeycodeGroup::Id id)
+{
+    return G(id);
+}
 }  // namespace keycodes_internal
 
 // ---- groups -----------------------------------------------------------------------
 
-const KeycodeList& KeycodeGroup::list() const {
+const KeycodeList& KeycodeGroup::list() const
+{
     ensure_initialized();
     return G(id_);
 }
@@ -97,12 +113,14 @@ const KeycodeGroup KEYCODES{KeycodeGroup::REGISTRY};
 
 const KeycodeMap KEYCODES_MAP;
 
-Keycode* KeycodeMap::find(int code) const {
+Keycode* KeycodeMap::find(int code) const
+{
     ensure_initialized();
     return catalogue().keycodes_map.value(code, nullptr);
 }
 
-const QHash<int, Keycode*>& KeycodeMap::map() const {
+const QHash<int, Keycode*>& KeycodeMap::map() const
+{
     ensure_initialized();
     return catalogue().keycodes_map;
 }
@@ -111,13 +129,15 @@ const QHash<int, Keycode*>& KeycodeMap::map() const {
 
 Keycode* Keycode::create(int code, const QString& qmk_id, const QString& label,
                          const std::optional<QString>& tooltip, bool masked,
-                         const std::optional<QString>& printable,
-                         const QStringList& recorder_alias, const QStringList& alias) {
+                         const std::optional<QString>& printable, const QStringList& recorder_alias,
+                         const QStringList& alias)
+{
     ensure_initialized();
     Catalogue& c = catalogue();
     for (const QString& a : recorder_alias) {
         if (c.recorder_alias_to_keycode.contains(a))
-            throw RuntimeError(QStringLiteral("Misconfigured: two keycodes claim the same alias %1").arg(a));
+            throw RuntimeError(
+                QStringLiteral("Misconfigured: two keycodes claim the same alias %1").arg(a));
     }
 
     std::unique_ptr<Keycode> k(new Keycode);
@@ -140,7 +160,8 @@ Keycode* Keycode::create(int code, const QString& qmk_id, const QString& label,
     return raw;
 }
 
-void Keycode::initialize() {
+void Keycode::initialize()
+{
     if (init_state != InitState::NotStarted)
         return;
     init_state = InitState::Running;
@@ -162,38 +183,47 @@ void Keycode::initialize() {
     recreate_keycodes();
 }
 
-Keycode* Keycode::find(int code) { return KEYCODES_MAP.find(code); }
+Keycode* Keycode::find(int code)
+{
+    return KEYCODES_MAP.find(code);
+}
 
-bool Keycode::is_mask(int code) {
+bool Keycode::is_mask(int code)
+{
     ensure_initialized();
     if (!in_code_range(code))
         return false;
     return catalogue().masked_keycodes.contains(code & 0xFF00);
 }
 
-Keycode* Keycode::find_outer_keycode(int code) {
+Keycode* Keycode::find_outer_keycode(int code)
+{
     if (is_mask(code))
         code &= 0xFF00;
     return find(code);
 }
 
-Keycode* Keycode::find_by_recorder_alias(const QString& alias) {
+Keycode* Keycode::find_by_recorder_alias(const QString& alias)
+{
     ensure_initialized();
     return catalogue().recorder_alias_to_keycode.value(alias, nullptr);
 }
 
-Keycode* Keycode::find_by_qmk_id(const QString& qmk_id) {
+Keycode* Keycode::find_by_qmk_id(const QString& qmk_id)
+{
     ensure_initialized();
     return catalogue().qmk_id_to_keycode.value(qmk_id, nullptr);
 }
 
-QString Keycode::label(int code) {
+QString Keycode::label(int code)
+{
     if (Keycode* k = find_outer_keycode(code))
         return k->label_;
     return hex_label(code);
 }
 
-std::optional<QString> Keycode::tooltip(int code) {
+std::optional<QString> Keycode::tooltip(int code)
+{
     Keycode* k = find_outer_keycode(code);
     if (!k)
         return std::nullopt;
@@ -202,7 +232,8 @@ std::optional<QString> Keycode::tooltip(int code) {
     return k->qmk_id_;
 }
 
-nlohmann::json Keycode::serialize_json(int code) {
+nlohmann::json Keycode::serialize_json(int code)
+{
     if (!is_mask(code)) {
         if (Keycode* k = find(code))
             return k->qmk_id_.toStdString();
@@ -218,7 +249,8 @@ nlohmann::json Keycode::serialize_json(int code) {
     return code;
 }
 
-QString Keycode::serialize(int code) {
+QString Keycode::serialize(int code)
+{
     const nlohmann::json v = serialize_json(code);
     if (v.is_string())
         return QString::fromStdString(v.get<std::string>());
@@ -227,9 +259,13 @@ QString Keycode::serialize(int code) {
 
 // ---- reading names back -----------------------------------------------------------
 
-int Keycode::deserialize(int val, bool) { return val; }
+int Keycode::deserialize(int val, bool)
+{
+    return val;
+}
 
-int Keycode::deserialize(const char* val, bool reraise) {
+int Keycode::deserialize(const char* val, bool reraise)
+{
     if (!val) {
         if (reraise)
             throw ValueError("no keycode given");
@@ -238,7 +274,8 @@ int Keycode::deserialize(const char* val, bool reraise) {
     return deserialize(QString::fromUtf8(val), reraise);
 }
 
-int Keycode::deserialize(const QString& val, bool reraise) {
+int Keycode::deserialize(const QString& val, bool reraise)
+{
     if (!val.contains(QLatin1Char('('))) {
         if (Keycode* k = find_by_qmk_id(val))
             return k->code_;
@@ -247,7 +284,8 @@ int Keycode::deserialize(const QString& val, bool reraise) {
         const AnyKeycodeValue v = AnyKeycode().decode(val);
         if (!v.is_integer)
             throw ValueError(QStringLiteral("结果不是整数"));
-        if (v.integer < std::numeric_limits<int>::min() || v.integer > std::numeric_limits<int>::max())
+        if (v.integer < std::numeric_limits<int>::min() ||
+            v.integer > std::numeric_limits<int>::max())
             throw ValueError(QStringLiteral("数值超出范围"));
         return static_cast<int>(v.integer);
     } catch (const Error&) {
@@ -257,7 +295,8 @@ int Keycode::deserialize(const QString& val, bool reraise) {
     }
 }
 
-int Keycode::deserialize(const nlohmann::json& val, bool reraise) {
+int Keycode::deserialize(const nlohmann::json& val, bool reraise)
+{
     if (val.is_string())
         return deserialize(QString::fromStdString(val.get<std::string>()), reraise);
     if (val.is_number_integer()) {
@@ -276,20 +315,22 @@ int Keycode::deserialize(const nlohmann::json& val, bool reraise) {
         return 0;
     }
     if (reraise)
-        throw ValueError(QStringLiteral("not a keycode: %1").arg(QString::fromStdString(val.dump())));
+        throw ValueError(
+            QStringLiteral("not a keycode: %1").arg(QString::fromStdString(val.dump())));
     return 0;
 }
 
 // ---- registry ---------------------------------------------------------------------
 
-void Keycode::recreate_keycodes() {
+void Keycode::recreate_keycodes()
+{
     ensure_initialized();
     using G_ = KeycodeGroup;
     KeycodeList all;
-    for (G_::Id id : {G_::SPECIAL, G_::BASIC, G_::SHIFTED, G_::ISO, G_::LAYERS, G_::BOOT,
-                      G_::MODIFIERS, G_::QUANTUM, G_::BACKLIGHT, G_::MEDIA, G_::TAP_DANCE,
-                      G_::MACRO, G_::USER, G_::HIDDEN, G_::MIDI, G_::LIGHTS, G_::DIAL_BASE,
-                      G_::ZUHE})
+    for (G_::Id id :
+         {G_::SPECIAL, G_::BASIC, G_::SHIFTED, G_::ISO, G_::LAYERS, G_::BOOT, G_::MODIFIERS,
+          G_::QUANTUM, G_::BACKLIGHT, G_::MEDIA, G_::TAP_DANCE, G_::MACRO, G_::USER, G_::HIDDEN,
+          G_::MIDI, G_::LIGHTS, G_::DIAL_BASE, G_::ZUHE})
         append(all, G(id));
     QHash<int, Keycode*> map;
     for (Keycode* k : all)
@@ -300,7 +341,8 @@ void Keycode::recreate_keycodes() {
 
 namespace {
 
-QString json_text_or(const nlohmann::json& obj, const char* field, const QString& fallback) {
+QString json_text_or(const nlohmann::json& obj, const char* field, const QString& fallback)
+{
     if (obj.is_object()) {
         auto it = obj.find(field);
         if (it != obj.end() && it->is_string())
@@ -309,16 +351,23 @@ QString json_text_or(const nlohmann::json& obj, const char* field, const QString
     return fallback;
 }
 
-void rebuild_layers(int layers) {
+void rebuild_layers(int layers)
+{
     KeycodeList& g = G(KeycodeGroup::LAYERS);
     g.clear();
     if (layers >= 4) {
-        g.push_back(Keycode::create(0x5F10, "FN_MO13", "Fn1\n(Fn3)",
-                                    QStringLiteral("单独按下时切换到层1,与FN2(FN3)一起按下时切换到层3")));
-        g.push_back(Keycode::create(0x5F11, "FN_MO23", "Fn2\n(Fn3)",
-                                    QStringLiteral("单独按下时切换到层2,与FN1(FN3)一起按下时切换到层3")));
+        g.push_back(
+            Keycode::create(0x5F10, "FN_MO13", "Fn1\n(Fn3)",
+                            QStringLiteral("单独按下时切换到层1,与FN2(FN3)一起按下时切换到层3")));
+        g.push_back(
+            Keycode::create(0x5F11, "FN_MO23", "Fn2\n(Fn3)",
+                            QStringLiteral("单独按下时切换到层2,与FN1(FN3)一起按下时切换到层3")));
     }
-    struct Family { const char* name; int base; const char* description; };
+    struct Family {
+        const char* name;
+        int base;
+        const char* description;
+    };
     static const Family families[] = {
         {"MO", QK_MOMENTARY, "按下时暂时切换到层%1"},
         {"DF", QK_DEF_LAYER, "设置层为%1基础(默认)层"},
@@ -329,23 +378,27 @@ void rebuild_layers(int layers) {
     for (const Family& f : families) {
         for (int n = 0; n < layers; ++n) {
             const QString name = QStringLiteral("%1(%2)").arg(QLatin1String(f.name)).arg(n);
-            g.push_back(Keycode::create(f.base | n, name, name, QString::fromUtf8(f.description).arg(n)));
+            g.push_back(
+                Keycode::create(f.base | n, name, name, QString::fromUtf8(f.description).arg(n)));
         }
     }
     for (int n = 0; n < layers; ++n) {
         const QString name = QStringLiteral("TT(%1)").arg(n);
         g.push_back(Keycode::create(
             QK_LAYER_TAP_TOGGLE | n, name, name,
-            QStringLiteral("按下时暂时切换到层%1,连续单击5次后切换到层%1,再连续单击5次后切回默认层").arg(n)));
+            QStringLiteral("按下时暂时切换到层%1,连续单击5次后切换到层%1,再连续单击5次后切回默认层")
+                .arg(n)));
     }
     for (int n = 0; n < layers; ++n) {
-        g.push_back(Keycode::create(QK_LAYER_TAP | ((n & 0xF) << 8), QStringLiteral("LT(%1, kc)").arg(n),
+        g.push_back(Keycode::create(QK_LAYER_TAP | ((n & 0xF) << 8),
+                                    QStringLiteral("LT(%1, kc)").arg(n),
                                     QStringLiteral("LT %1\n(kc)").arg(n),
                                     QStringLiteral("单击触发键值, 长按切换到层%1 ").arg(n), true));
     }
 }
 
-void rebuild_macros(int macro_count) {
+void rebuild_macros(int macro_count)
+{
     KeycodeList& g = G(KeycodeGroup::MACRO);
     g.clear();
     for (int x = 0; x < macro_count; ++x) {
@@ -355,7 +408,8 @@ void rebuild_macros(int macro_count) {
     append(g, G(KeycodeGroup::MACRO_BASE));
 }
 
-void rebuild_tap_dance(int count) {
+void rebuild_tap_dance(int count)
+{
     KeycodeList& g = G(KeycodeGroup::TAP_DANCE);
     g.clear();
     for (int x = 0; x < count; ++x) {
@@ -364,7 +418,8 @@ void rebuild_tap_dance(int count) {
     }
 }
 
-void rebuild_user(const nlohmann::json& custom) {
+void rebuild_user(const nlohmann::json& custom)
+{
     KeycodeList& g = G(KeycodeGroup::USER);
     g.clear();
     if (custom.is_array() && !custom.empty()) {
@@ -379,13 +434,14 @@ void rebuild_user(const nlohmann::json& custom) {
         return;
     }
     for (int x = 0; x < 16; ++x) {
-        g.push_back(Keycode::create(0x5F80 + x, QStringLiteral("自定义%1").arg(x, 2, 10, QLatin1Char('0')),
-                                    QStringLiteral("自定义\n%1").arg(x),
-                                    QStringLiteral("自定义键值%1").arg(x)));
+        g.push_back(Keycode::create(
+            0x5F80 + x, QStringLiteral("自定义%1").arg(x, 2, 10, QLatin1Char('0')),
+            QStringLiteral("自定义\n%1").arg(x), QStringLiteral("自定义键值%1").arg(x)));
     }
 }
 
-void rebuild_lights(const KeyboardKeycodeInfo& info) {
+void rebuild_lights(const KeyboardKeycodeInfo& info)
+{
     using G_ = KeycodeGroup;
     KeycodeList g;
     if (info.lighting_qmk_backlight)
@@ -400,7 +456,8 @@ void rebuild_lights(const KeyboardKeycodeInfo& info) {
         append(g, G(G_::RGB_MATRIX_CONTROL_ADV));
     if (info.logo_rgb && info.rgb_matrix_control == QLatin1String("advanced"))
         append(g, G(G_::RGB_MATRIX_CONTROL_ADV_LOGO));
-    if (info.rgb_matrix_control == QLatin1String("basic") || info.underglow_rgb_matrix == QLatin1String("advanced"))
+    if (info.rgb_matrix_control == QLatin1String("basic") ||
+        info.underglow_rgb_matrix == QLatin1String("advanced"))
         append(g, G(G_::UG_RGB_MATRIX_BASE));
     if (info.underglow_rgb_matrix == QLatin1String("advanced"))
         append(g, G(G_::UG_RGB_MATRIX_ADV));
@@ -411,7 +468,8 @@ void rebuild_lights(const KeyboardKeycodeInfo& info) {
     G(G_::LIGHTS) = std::move(g);
 }
 
-void rebuild_midi(const QString& midi) {
+void rebuild_midi(const QString& midi)
+{
     KeycodeList g;
     if (midi == QLatin1String("basic") || midi == QLatin1String("advanced"))
         append(g, G(KeycodeGroup::MIDI_BASIC));
@@ -422,7 +480,8 @@ void rebuild_midi(const QString& midi) {
 
 }  // namespace
 
-void Keycode::recreate_keyboard_keycodes(const KeyboardKeycodeInfo& info) {
+void Keycode::recreate_keyboard_keycodes(const KeyboardKeycodeInfo& info)
+{
     ensure_initialized();
     rebuild_layers(qMax(0, info.layers));
     rebuild_macros(qMax(0, info.macro_count));
@@ -433,22 +492,28 @@ void Keycode::recreate_keyboard_keycodes(const KeyboardKeycodeInfo& info) {
     recreate_keycodes();
 }
 
-const QHash<QString, Keycode*>& Keycode::qmk_id_to_keycode() {
+const QHash<QString, Keycode*>& Keycode::qmk_id_to_keycode()
+{
     ensure_initialized();
     return catalogue().qmk_id_to_keycode;
 }
 
-const QHash<QString, Keycode*>& Keycode::recorder_alias_to_keycode() {
+const QHash<QString, Keycode*>& Keycode::recorder_alias_to_keycode()
+{
     ensure_initialized();
     return catalogue().recorder_alias_to_keycode;
 }
 
-const QSet<int>& Keycode::masked_keycodes() {
+const QSet<int>& Keycode::masked_keycodes()
+{
     ensure_initialized();
     return catalogue().masked_keycodes;
 }
 
-void recreate_keyboard_keycodes(const KeyboardKeycodeInfo& info) { Keycode::recreate_keyboard_keycodes(info); }
+void recreate_keyboard_keycodes(const KeyboardKeycodeInfo& info)
+{
+    Keycode::recreate_keyboard_keycodes(info);
+}
 
 // The catalogue and the language tables are built and checked when the program loads,
 // so a broken built-in table stops the start before any window opens.

@@ -63,7 +63,7 @@ struct KeyboardKeycodeInfo {
     int tap_dance_count = 0;
     // The definition's "customKeycodes" list; null when absent.
     nlohmann::json custom_keycodes;
-    QString midi;                  // "basic", "advanced" or empty
+    QString midi;  // "basic", "advanced" or empty
     bool lighting_qmk_backlight = false;
     bool lighting_qmk_rgblight = false;
     bool lighting_kelorgb = false;
@@ -71,7 +71,7 @@ struct KeyboardKeycodeInfo {
     QString underglow_rgb_matrix;  // "advanced" or empty
     QString rgb_indicators;        // "base", "advanced" or empty
     bool logo_rgb = false;
-    bool dial = false;             // carried for completeness; the catalogue ignores it
+    bool dial = false;  // carried for completeness; the catalogue ignores it
 };
 
 // A named, ordered list of catalogue entries. The objects are constants (usable from
@@ -79,12 +79,39 @@ struct KeyboardKeycodeInfo {
 class KeycodeGroup {
 public:
     enum Id {
-        SPECIAL, BASIC, BASIC_NUMPAD, BASIC_NAV, SHIFTED, ISO, ISO_KR, LAYERS, BOOT,
-        MODIFIERS, QUANTUM, BACKLIGHT, MEDIA, TAP_DANCE, MACRO, MACRO_BASE, USER, HIDDEN,
-        MIDI, MIDI_BASIC, MIDI_ADVANCED, LIGHTS, RGBLIGHT, RGBLIGHT_MODE,
-        RGB_MATRIX_CONTROL_BASE, RGB_MATRIX_CONTROL_ADV, RGB_MATRIX_CONTROL_ADV_LOGO,
-        UG_RGB_MATRIX_BASE, UG_RGB_MATRIX_ADV, RGB_MATRIX_IND, RGB_MATRIX_IND_ADV,
-        DIAL_BASE, ZUHE,
+        SPECIAL,
+        BASIC,
+        BASIC_NUMPAD,
+        BASIC_NAV,
+        SHIFTED,
+        ISO,
+        ISO_KR,
+        LAYERS,
+        BOOT,
+        MODIFIERS,
+        QUANTUM,
+        BACKLIGHT,
+        MEDIA,
+        TAP_DANCE,
+        MACRO,
+        MACRO_BASE,
+        USER,
+        HIDDEN,
+        MIDI,
+        MIDI_BASIC,
+        MIDI_ADVANCED,
+        LIGHTS,
+        RGBLIGHT,
+        RGBLIGHT_MODE,
+        RGB_MATRIX_CONTROL_BASE,
+        RGB_MATRIX_CONTROL_ADV,
+        RGB_MATRIX_CONTROL_ADV_LOGO,
+        UG_RGB_MATRIX_BASE,
+        UG_RGB_MATRIX_ADV,
+        RGB_MATRIX_IND,
+        RGB_MATRIX_IND_ADV,
+        DIAL_BASE,
+        ZUHE,
         REGISTRY,  // KEYCODES: every group in registry order
         GROUP_COUNT
     };
@@ -105,27 +132,27 @@ private:
 };
 
 extern const KeycodeGroup KEYCODES_SPECIAL;
-extern const KeycodeGroup KEYCODES_BASIC;          // main block + numpad + navigation
+extern const KeycodeGroup KEYCODES_BASIC;  // main block + numpad + navigation
 extern const KeycodeGroup KEYCODES_BASIC_NUMPAD;
 extern const KeycodeGroup KEYCODES_BASIC_NAV;
 extern const KeycodeGroup KEYCODES_SHIFTED;
-extern const KeycodeGroup KEYCODES_ISO;            // ISO/JIS keys + the Korean pair
+extern const KeycodeGroup KEYCODES_ISO;  // ISO/JIS keys + the Korean pair
 extern const KeycodeGroup KEYCODES_ISO_KR;
-extern const KeycodeGroup KEYCODES_LAYERS;         // per keyboard
+extern const KeycodeGroup KEYCODES_LAYERS;  // per keyboard
 extern const KeycodeGroup KEYCODES_BOOT;
 extern const KeycodeGroup KEYCODES_MODIFIERS;
 extern const KeycodeGroup KEYCODES_QUANTUM;
 extern const KeycodeGroup KEYCODES_BACKLIGHT;
 extern const KeycodeGroup KEYCODES_MEDIA;
-extern const KeycodeGroup KEYCODES_TAP_DANCE;      // per keyboard
-extern const KeycodeGroup KEYCODES_MACRO;          // per keyboard
+extern const KeycodeGroup KEYCODES_TAP_DANCE;  // per keyboard
+extern const KeycodeGroup KEYCODES_MACRO;      // per keyboard
 extern const KeycodeGroup KEYCODES_MACRO_BASE;
-extern const KeycodeGroup KEYCODES_USER;           // per keyboard
+extern const KeycodeGroup KEYCODES_USER;  // per keyboard
 extern const KeycodeGroup KEYCODES_HIDDEN;
-extern const KeycodeGroup KEYCODES_MIDI;           // per keyboard
+extern const KeycodeGroup KEYCODES_MIDI;  // per keyboard
 extern const KeycodeGroup KEYCODES_MIDI_BASIC;
 extern const KeycodeGroup KEYCODES_MIDI_ADVANCED;
-extern const KeycodeGroup KEYCODES_LIGHTS;         // per keyboard
+extern const KeycodeGroup KEYCODES_LIGHTS;  // per keyboard
 extern const KeycodeGroup KEYCODES_RGBLIGHT;
 extern const KeycodeGroup KEYCODES_RGBLIGHT_MODE;
 extern const KeycodeGroup KEYCODES_RGB_MATRIX_CONTROL_BASE;
@@ -169,8 +196,7 @@ public:
                            const std::optional<QString>& tooltip = std::nullopt,
                            bool masked = false,
                            const std::optional<QString>& printable = std::nullopt,
-                           const QStringList& recorder_alias = {},
-                           const QStringList& alias = {});
+                           const QStringList& recorder_alias = {}, const QStringList& alias = {});
 
     static Keycode* find(int code);
     // The outer entry of a masked code, else the entry of the code itself.

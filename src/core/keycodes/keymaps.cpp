@@ -10,11 +10,13 @@
 
 const KeymapList KEYMAPS;
 
-QString KeyboardLanguage::translated_menu_name() const {
+QString KeyboardLanguage::translated_menu_name() const
+{
     return QCoreApplication::translate("KeyboardLayout", menu_name.toUtf8().constData());
 }
 
-const std::vector<KeyboardLanguage>& KeymapList::list() const {
+const std::vector<KeyboardLanguage>& KeymapList::list() const
+{
     static const std::vector<KeyboardLanguage> all = {
         {QStringLiteral("QWERTY"), &keymap_qwerty()},
         {QStringLiteral("丹麦(QWERTY)"), &keymap_danish()},
@@ -35,26 +37,31 @@ const std::vector<KeyboardLanguage>& KeymapList::list() const {
     return all;
 }
 
-const KeyboardLanguage* KeymapList::find(const QString& menu_name) const {
+const KeyboardLanguage* KeymapList::find(const QString& menu_name) const
+{
     for (const KeyboardLanguage& k : list())
         if (k.menu_name == menu_name)
             return &k;
     return nullptr;
 }
 
-void check_keymap_table(const KeymapOverride& table) {
+void check_keymap_table(const KeymapOverride& table)
+{
     for (auto it = table.begin(); it != table.end(); ++it) {
         if (!Keycode::find_by_qmk_id(it.key()))
-            throw RuntimeError(QStringLiteral("Misconfigured - cannot find QMK keycode %1").arg(it.key()));
+            throw RuntimeError(
+                QStringLiteral("Misconfigured - cannot find QMK keycode %1").arg(it.key()));
     }
 }
 
-void check_keymaps() {
+void check_keymaps()
+{
     for (const KeyboardLanguage& k : KEYMAPS)
         check_keymap_table(*k.table);
 }
 
-void keycodes_startup_check() {
+void keycodes_startup_check()
+{
     Keycode::initialize();
     try {
         check_keymaps();

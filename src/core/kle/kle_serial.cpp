@@ -5,14 +5,10 @@
 #include <cmath>
 
 const int Serial::labelMap[8][KLE_LABEL_COUNT] = {
-    {0, 6, 2, 8, 9, 11, 3, 5, 1, 4, 7, 10},
-    {1, 7, -1, -1, 9, 11, 4, -1, -1, -1, -1, 10},
-    {3, -1, 5, -1, 9, 11, -1, -1, 4, -1, -1, 10},
-    {4, -1, -1, -1, 9, 11, -1, -1, -1, -1, -1, 10},
-    {0, 6, 2, 8, 10, -1, 3, 5, 1, 4, 7, -1},
-    {1, 7, -1, -1, 10, -1, 4, -1, -1, -1, -1, -1},
-    {3, -1, 5, -1, 10, -1, -1, -1, 4, -1, -1, -1},
-    {4, -1, -1, -1, 10, -1, -1, -1, -1, -1, -1, -1},
+    {0, 6, 2, 8, 9, 11, 3, 5, 1, 4, 7, 10},        {1, 7, -1, -1, 9, 11, 4, -1, -1, -1, -1, 10},
+    {3, -1, 5, -1, 9, 11, -1, -1, 4, -1, -1, 10},  {4, -1, -1, -1, 9, 11, -1, -1, -1, -1, -1, 10},
+    {0, 6, 2, 8, 10, -1, 3, 5, 1, 4, 7, -1},       {1, 7, -1, -1, 10, -1, 4, -1, -1, -1, -1, -1},
+    {3, -1, 5, -1, 10, -1, -1, -1, 4, -1, -1, -1}, {4, -1, -1, -1, 10, -1, -1, -1, -1, -1, -1, -1},
 };
 
 namespace {
@@ -27,7 +23,8 @@ using json = nlohmann::json;
 void check_align(int align)
 {
     if (align < 0 || align > 7)
-        throw ValueError(QString("Error: label alignment must be between 0 and 7, got %1").arg(align));
+        throw ValueError(
+            QString("Error: label alignment must be between 0 and 7, got %1").arg(align));
 }
 
 double number(const json& obj, const char* name)
@@ -220,10 +217,12 @@ KleKeyboard Serial::deserialize(const nlohmann::json& rows)
             for (size_t k = 0; k < row.size(); ++k) {
                 const json& item = row[k];
                 if (item.is_string()) {
-                    result.keys.append(make_key(current, QString::fromStdString(item.get<std::string>()), align));
+                    result.keys.append(
+                        make_key(current, QString::fromStdString(item.get<std::string>()), align));
                     advance(current);
                 } else if (item.is_object()) {
-                    if (k != 0 && (item.contains("r") || item.contains("rx") || item.contains("ry")))
+                    if (k != 0 &&
+                        (item.contains("r") || item.contains("rx") || item.contains("ry")))
                         fail("rotation can only be specified on the first key in a row", item);
                     apply_props(item, current, align, cluster_x, cluster_y);
                 }

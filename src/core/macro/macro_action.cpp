@@ -15,7 +15,7 @@ QString saved_text(const json& saved)
     return QString::fromStdString(saved.dump());
 }
 
-} // namespace
+}  // namespace
 
 // ---- BasicAction
 
@@ -41,7 +41,8 @@ ActionPtr BasicAction::clone() const
 
 bool BasicAction::operator==(const BasicAction& other) const
 {
-    return std::string(tag()) == other.tag() && typeid(*this) == typeid(other) && same_fields(other);
+    return std::string(tag()) == other.tag() && typeid(*this) == typeid(other) &&
+           same_fields(other);
 }
 
 bool BasicAction::same_fields(const BasicAction&) const
@@ -51,8 +52,10 @@ bool BasicAction::same_fields(const BasicAction&) const
 
 void BasicAction::check_saved_tag(const json& saved) const
 {
-    if (!saved.is_array() || saved.empty() || !saved[0].is_string() || saved[0].get<std::string>() != tag())
-        throw ValueError(QString("saved macro action %1 is not a \"%2\" action").arg(saved_text(saved), tag()));
+    if (!saved.is_array() || saved.empty() || !saved[0].is_string() ||
+        saved[0].get<std::string>() != tag())
+        throw ValueError(
+            QString("saved macro action %1 is not a \"%2\" action").arg(saved_text(saved), tag()));
 }
 
 // ---- ActionText
@@ -134,7 +137,8 @@ QByteArray ActionDelay::serialize(int kelo_protocol) const
     if (kelo_protocol < KELO_PROTOCOL_ADVANCED_MACROS)
         throw RuntimeError("ActionDelay can only be used with kelo_protocol>=2");
     if (delay < 0 || delay > MACRO_DELAY_MAX)
-        throw ValueError(QString("macro delay %1 ms is outside 0..%2").arg(delay).arg(MACRO_DELAY_MAX));
+        throw ValueError(
+            QString("macro delay %1 ms is outside 0..%2").arg(delay).arg(MACRO_DELAY_MAX));
     QByteArray out;
     out.append(char(SS_QMK_PREFIX));
     out.append(char(SS_DELAY_CODE));
@@ -151,8 +155,8 @@ json ActionDelay::save() const
 void ActionDelay::restore(const json& saved)
 {
     check_saved_tag(saved);
-    if (saved.size() != 2 || !saved[1].is_number_integer() || saved[1].get<long long>() < 0
-        || saved[1].get<long long>() > MACRO_DELAY_MAX)
+    if (saved.size() != 2 || !saved[1].is_number_integer() || saved[1].get<long long>() < 0 ||
+        saved[1].get<long long>() > MACRO_DELAY_MAX)
         throw ValueError(QString("saved delay action %1 needs a delay of 0 to %2 ms")
                              .arg(saved_text(saved))
                              .arg(MACRO_DELAY_MAX));

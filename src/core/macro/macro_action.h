@@ -91,7 +91,10 @@ class ActionDown : public ActionSequence {
 public:
     using ActionSequence::ActionSequence;
     const char* tag() const override { return "down"; }
-    int serialize_prefix(int kc) const override { return kc < 256 ? SS_DOWN_CODE : KELO_MACRO_EXT_DOWN; }
+    int serialize_prefix(int kc) const override
+    {
+        return kc < 256 ? SS_DOWN_CODE : KELO_MACRO_EXT_DOWN;
+    }
     ActionPtr clone() const override { return std::make_shared<ActionDown>(*this); }
 };
 
@@ -99,7 +102,10 @@ class ActionUp : public ActionSequence {
 public:
     using ActionSequence::ActionSequence;
     const char* tag() const override { return "up"; }
-    int serialize_prefix(int kc) const override { return kc < 256 ? SS_UP_CODE : KELO_MACRO_EXT_UP; }
+    int serialize_prefix(int kc) const override
+    {
+        return kc < 256 ? SS_UP_CODE : KELO_MACRO_EXT_UP;
+    }
     ActionPtr clone() const override { return std::make_shared<ActionUp>(*this); }
 };
 
@@ -107,7 +113,10 @@ class ActionTap : public ActionSequence {
 public:
     using ActionSequence::ActionSequence;
     const char* tag() const override { return "tap"; }
-    int serialize_prefix(int kc) const override { return kc < 256 ? SS_TAP_CODE : KELO_MACRO_EXT_TAP; }
+    int serialize_prefix(int kc) const override
+    {
+        return kc < 256 ? SS_TAP_CODE : KELO_MACRO_EXT_TAP;
+    }
     ActionPtr clone() const override { return std::make_shared<ActionTap>(*this); }
 };
 

@@ -89,7 +89,7 @@ quint8 byte_at(const QByteArray& data, int i)
     return quint8(data.at(i));
 }
 
-} // namespace
+}  // namespace
 
 QByteArray macro_serialize(const MacroActions& actions, int kelo_protocol)
 {
@@ -198,7 +198,9 @@ MacroList macros_deserialize(const QByteArray& data, int macro_count, int kelo_p
 QByteArray macros_serialize(const MacroList& macros, int macro_count, int kelo_protocol)
 {
     if (int(macros.size()) != macro_count)
-        throw RuntimeError(QString("expected array with %1 macros, got %2 macros").arg(macro_count).arg(macros.size()));
+        throw RuntimeError(QString("expected array with %1 macros, got %2 macros")
+                               .arg(macro_count)
+                               .arg(macros.size()));
     QByteArray out;
     for (const MacroActions& macro : macros) {
         out += macro_serialize(macro, kelo_protocol);

@@ -31,7 +31,7 @@ std::optional<QString> printable_tap(const KeyPtr& key)
     return tap->keycode->printable();
 }
 
-} // namespace
+}  // namespace
 
 bool BasicKey::equals(const BasicKey&) const
 {

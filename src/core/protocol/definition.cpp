@@ -10,7 +10,8 @@ nlohmann::json decode_definition(const QByteArray& compressed)
     // Accepts both the .xz container and the legacy .lzma format.
     lzma_ret ret = lzma_auto_decoder(&strm, 256u * 1024 * 1024, 0);
     if (ret != LZMA_OK)
-        throw ValueError(QString("failed to decompress the keyboard definition: decoder error %1").arg(int(ret)));
+        throw ValueError(QString("failed to decompress the keyboard definition: decoder error %1")
+                             .arg(int(ret)));
 
     std::string text;
     char buffer[16384];
@@ -25,18 +26,29 @@ nlohmann::json decode_definition(const QByteArray& compressed)
             break;
         if (text.size() > MAX_DEFINITION_TEXT) {
             lzma_end(&strm);
-            throw ValueError("failed to decompress the keyboard definition: it is larger than 16 MiB");
+            throw ValueError(
+                "failed to decompress the keyboard definition: it is larger than 16 MiB");
         }
         if (ret != LZMA_OK) {
             lzma_end(&strm);
             QString why;
             switch (ret) {
-            case LZMA_FORMAT_ERROR: why = "not in .xz or .lzma format"; break;
-            case LZMA_DATA_ERROR: why = "the data is corrupt"; break;
-            case LZMA_BUF_ERROR: why = "the data is truncated"; break;
+            case LZMA_FORMAT_ERROR:
+                why = "not in .xz or .lzma format";
+                break;
+            case LZMA_DATA_ERROR:
+                why = "the data is corrupt";
+                break;
+            case LZMA_BUF_ERROR:
+                why = "the data is truncated";
+                break;
             case LZMA_MEM_ERROR:
-            case LZMA_MEMLIMIT_ERROR: why = "it needs too much memory"; break;
-            default: why = QString("decoder error %1").arg(int(ret)); break;
+            case LZMA_MEMLIMIT_ERROR:
+                why = "it needs too much memory";
+                break;
+            default:
+                why = QString("decoder error %1").arg(int(ret));
+                break;
             }
             throw ValueError(QString("failed to decompress the keyboard definition: %1").arg(why));
         }

@@ -70,9 +70,10 @@ json Keyboard::download_definition()
     // A keyboard announcing an absurd size would otherwise keep the program reading for
     // hours; real definitions are a few kilobytes.
     if (size > MAX_DEFINITION_SIZE)
-        throw ValueError(QString("the keyboard announces a definition of %1 bytes, more than the %2 accepted")
-                             .arg(size)
-                             .arg(MAX_DEFINITION_SIZE));
+        throw ValueError(
+            QString("the keyboard announces a definition of %1 bytes, more than the %2 accepted")
+                .arg(size)
+                .arg(MAX_DEFINITION_SIZE));
     QByteArray data;
     data.reserve(int(size));
     quint32 remaining = size;
@@ -89,10 +90,10 @@ json Keyboard::download_definition()
 
 void Keyboard::check_protocol_version()
 {
-    bool via_ok = std::find(SUPPORTED_VIA_PROTOCOL.begin(), SUPPORTED_VIA_PROTOCOL.end(), via_protocol)
-                  != SUPPORTED_VIA_PROTOCOL.end();
-    bool kelo_ok = std::find(SUPPORTED_KELO_PROTOCOL.begin(), SUPPORTED_KELO_PROTOCOL.end(), kelo_protocol)
-                   != SUPPORTED_KELO_PROTOCOL.end();
+    bool via_ok = std::find(SUPPORTED_VIA_PROTOCOL.begin(), SUPPORTED_VIA_PROTOCOL.end(),
+                            via_protocol) != SUPPORTED_VIA_PROTOCOL.end();
+    bool kelo_ok = std::find(SUPPORTED_KELO_PROTOCOL.begin(), SUPPORTED_KELO_PROTOCOL.end(),
+                             kelo_protocol) != SUPPORTED_KELO_PROTOCOL.end();
     if (!via_ok || !kelo_ok)
         throw ProtocolError("");
 }
@@ -109,7 +110,8 @@ int int_member(const json& obj, const char* name, const char* where)
     if (!obj.contains(name))
         malformed(QString("\"%1\" has no member \"%2\"").arg(where, name));
     const json& v = obj.at(name);
-    if (!v.is_number_integer() || v.get<json::number_integer_t>() < 0 || v.get<json::number_integer_t>() > 255)
+    if (!v.is_number_integer() || v.get<json::number_integer_t>() < 0 ||
+        v.get<json::number_integer_t>() > 255)
         malformed(QString("\"%1\" \"%2\" must be an integer from 0 to 255").arg(where, name));
     return v.get<int>();
 }
@@ -245,10 +247,11 @@ void Keyboard::reload_keymap()
     const int size = layers * rows * cols * 2;
     // Offsets travel as 16 bits.
     if (size > 0x10000)
-        throw ValueError(QString("the keymap of %1 layers of %2 x %3 keys does not fit the 65536-byte buffer")
-                             .arg(layers)
-                             .arg(rows)
-                             .arg(cols));
+        throw ValueError(
+            QString("the keymap of %1 layers of %2 x %3 keys does not fit the 65536-byte buffer")
+                .arg(layers)
+                .arg(rows)
+                .arg(cols));
     QByteArray keymap;
     keymap.reserve(size);
     for (int offset = 0; offset < size; offset += BUFFER_FETCH_CHUNK) {
@@ -263,7 +266,8 @@ void Keyboard::reload_keymap()
         for (const auto& rc : rowcol) {
             int row = rc.first, col = rc.second;
             if (row < 0 || col < 0 || row >= rows || col >= cols)
-                throw ValueError(QString("malformed kelo.json, key references %1,%2 but matrix declares rows=%3 cols=%4")
+                throw ValueError(QString("malformed kelo.json, key references %1,%2 but matrix "
+                                         "declares rows=%3 cols=%4")
                                      .arg(row)
                                      .arg(col)
                                      .arg(rows)
@@ -275,7 +279,8 @@ void Keyboard::reload_keymap()
 
     for (int layer = 0; layer < layers; ++layer) {
         for (int idx : encoderpos) {
-            QByteArray reply = send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_GET_ENCODER, layer, idx}));
+            QByteArray reply =
+                send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_GET_ENCODER, layer, idx}));
             encoder_layout[{layer, idx, 0}] = wire::u16_be(reply, 0);
             encoder_layout[{layer, idx, 1}] = wire::u16_be(reply, 2);
         }
@@ -299,7 +304,8 @@ QByteArray Keyboard::matrix_poll()
 {
     if (via_protocol < 0)
         return QByteArray();
-    return send(request({CMD_VIA_GET_KEYBOARD_VALUE, VIA_SWITCH_MATRIX_STATE}), MATRIX_POLL_RETRIES);
+    return send(request({CMD_VIA_GET_KEYBOARD_VALUE, VIA_SWITCH_MATRIX_STATE}),
+                MATRIX_POLL_RETRIES);
 }
 
 json Keyboard::uid_json() const

@@ -20,7 +20,10 @@ void Keyboard::set_key(int layer, int row, int col, int code)
     check_keycode(code);
     auto it = layout.find({layer, row, col});
     if (it == layout.end())
-        throw ValueError(QString("the keyboard has no key at layer %1 row %2 col %3").arg(layer).arg(row).arg(col));
+        throw ValueError(QString("the keyboard has no key at layer %1 row %2 col %3")
+                             .arg(layer)
+                             .arg(row)
+                             .arg(col));
     if (it->second == code)
         return;
     if (code == RESET_KEYCODE)
@@ -38,8 +41,10 @@ void Keyboard::set_encoder(int layer, int index, int direction, int code)
     check_keycode(code);
     auto it = encoder_layout.find({layer, index, direction});
     if (it == encoder_layout.end())
-        throw ValueError(
-            QString("the keyboard has no encoder %1 direction %2 on layer %3").arg(index).arg(direction).arg(layer));
+        throw ValueError(QString("the keyboard has no encoder %1 direction %2 on layer %3")
+                             .arg(index)
+                             .arg(direction)
+                             .arg(layer));
     if (it->second == code)
         return;
     if (code == RESET_KEYCODE)

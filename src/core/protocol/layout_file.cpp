@@ -20,13 +20,27 @@ void write_string(QByteArray& out, const std::string& s)
     for (QChar ch : text) {
         ushort u = ch.unicode();
         switch (u) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
         default:
             // Control characters (DEL included) are escaped as well as non-ASCII ones.
             if (u < 0x20 || u > 0x7E) {
@@ -89,8 +103,9 @@ ojson to_ordered(const json& v)
 // are sorted by name).
 ojson ordered_key_overrides(const json& list)
 {
-    static const char* const order[] = {"trigger",           "replacement",     "layers", "trigger_mods",
-                                        "negative_mod_mask", "suppressed_mods", "options"};
+    static const char* const order[] = {"trigger",      "replacement",       "layers",
+                                        "trigger_mods", "negative_mod_mask", "suppressed_mods",
+                                        "options"};
     ojson out = ojson::array();
     for (const json& entry : list) {
         if (!entry.is_object()) {
@@ -126,15 +141,18 @@ const json& required(const json& doc, const char* name)
 int file_keycode(const json& v)
 {
     if (v.is_number_integer()) {
-        if (v.is_number_unsigned() ? v.get<json::number_unsigned_t>() > 0xFFFF : v.get<json::number_integer_t>() > 0xFFFF)
-            bad_file(QString("keycode %1 does not fit 16 bits").arg(QString::fromStdString(v.dump())));
+        if (v.is_number_unsigned() ? v.get<json::number_unsigned_t>() > 0xFFFF
+                                   : v.get<json::number_integer_t>() > 0xFFFF)
+            bad_file(
+                QString("keycode %1 does not fit 16 bits").arg(QString::fromStdString(v.dump())));
         json::number_integer_t n = v.get<json::number_integer_t>();
         return n < 0 ? -1 : int(n);
     }
     if (v.is_string()) {
         int code = Keycode::deserialize(v);
         if (code > 0xFFFF)
-            bad_file(QString("keycode %1 does not fit 16 bits").arg(QString::fromStdString(v.dump())));
+            bad_file(
+                QString("keycode %1 does not fit 16 bits").arg(QString::fromStdString(v.dump())));
         return code < 0 ? -1 : code;
     }
     bad_file(QString("%1 is not a keycode").arg(QString::fromStdString(v.dump())));
@@ -162,7 +180,9 @@ QByteArray Keyboard::save_layout() const
             ojson cols_json = ojson::array();
             for (int c = 0; c < cols; ++c) {
                 auto it = layout.find({l, r, c});
-                cols_json.push_back(it == layout.end() ? ojson(-1) : to_ordered(Keycode::serialize_json(it->second)));
+                cols_json.push_back(it == layout.end()
+                                        ? ojson(-1)
+                                        : to_ordered(Keycode::serialize_json(it->second)));
             }
             rows_json.push_back(cols_json);
         }
@@ -177,8 +197,9 @@ QByteArray Keyboard::save_layout() const
             ojson pair = ojson::array();
             for (int d = 0; d < 2; ++d) {
                 auto it = encoder_layout.find({l, e, d});
-                pair.push_back(it == encoder_layout.end() ? ojson(-1)
-                                                          : to_ordered(Keycode::serialize_json(it->second)));
+                pair.push_back(it == encoder_layout.end()
+                                   ? ojson(-1)
+                                   : to_ordered(Keycode::serialize_json(it->second)));
             }
             layer.push_back(pair);
         }
@@ -268,18 +289,22 @@ void Keyboard::restore_layout(const QByteArray& data)
     std::vector<std::pair<int, qint64>> setting_writes;
     if (doc.contains("settings")) {
         // Settings are written in the order the file lists them.
-        const ojson s = ojson::parse(data.constData(), data.constData() + data.size()).at("settings");
+        const ojson s =
+            ojson::parse(data.constData(), data.constData() + data.size()).at("settings");
         if (!s.is_object())
             bad_file("\"settings\" is not an object");
         for (auto it = s.begin(); it != s.end(); ++it) {
             bool ok = false;
             int qsid = QString::fromStdString(it.key()).toInt(&ok);
             if (!ok)
-                bad_file(QString("setting id \"%1\" is not an integer").arg(QString::fromStdString(it.key())));
+                bad_file(QString("setting id \"%1\" is not an integer")
+                             .arg(QString::fromStdString(it.key())));
             if (!QmkSettings::is_qsid_supported(qsid))
                 continue;
             const ojson& v = it.value();
-            if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<ojson::number_unsigned_t>() > 0x7FFFFFFFFFFFFFFFULL))
+            if (!v.is_number_integer() ||
+                (v.is_number_unsigned() &&
+                 v.get<ojson::number_unsigned_t>() > 0x7FFFFFFFFFFFFFFFULL))
                 bad_file(QString("the value of setting %1 is not an integer").arg(qsid));
             qint64 value = v.get<ojson::number_integer_t>();
             // Checks the value fits the setting before anything is sent.

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 void validate(const ComboEntry& entry)
 {
     for (int v : entry)
@@ -16,14 +15,15 @@ void validate(const ComboEntry& entry)
 ComboEntry entry_from_saved(const nlohmann::json& saved)
 {
     if (!saved.is_array() || saved.size() != 5)
-        throw ValueError(QString("saved combo %1 must hold five keycodes").arg(QString::fromStdString(saved.dump())));
+        throw ValueError(QString("saved combo %1 must hold five keycodes")
+                             .arg(QString::fromStdString(saved.dump())));
     ComboEntry entry{};
     for (size_t i = 0; i < 5; ++i)
         entry[i] = dynamic_keycode_field("combo keycode", saved[i]);
     return entry;
 }
 
-} // namespace
+}  // namespace
 
 void ProtocolCombo::reload_combo()
 {

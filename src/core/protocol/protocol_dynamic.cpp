@@ -13,7 +13,7 @@ QByteArray padded(QByteArray reply)
     return reply;
 }
 
-} // namespace
+}  // namespace
 
 void ProtocolDynamic::reload_dynamic()
 {
@@ -24,8 +24,8 @@ void ProtocolDynamic::reload_dynamic()
         key_override_entries.clear();
         return;
     }
-    const QByteArray reply = padded(
-        send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, DYNAMIC_KELO_GET_NUMBER_OF_ENTRIES})));
+    const QByteArray reply = padded(send(request(
+        {CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, DYNAMIC_KELO_GET_NUMBER_OF_ENTRIES})));
     tap_dance_count = quint8(reply.at(0));
     combo_count = quint8(reply.at(1));
     key_override_count = quint8(reply.at(2));
@@ -38,13 +38,16 @@ QList<QByteArray> ProtocolDynamic::read_dynamic_entries(int get_code, int count)
         const QByteArray reply =
             padded(send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, get_code, idx})));
         if (reply.at(0) != 0)
-            throw RuntimeError(QString("failed retrieving dynamic=%1 entry %2 from the device").arg(get_code).arg(idx));
+            throw RuntimeError(QString("failed retrieving dynamic=%1 entry %2 from the device")
+                                   .arg(get_code)
+                                   .arg(idx));
         out.append(reply.mid(1, 10));
     }
     return out;
 }
 
-void ProtocolDynamic::write_dynamic_entry(int set_code, int idx, const QByteArray& entry, int retries)
+void ProtocolDynamic::write_dynamic_entry(int set_code, int idx, const QByteArray& entry,
+                                          int retries)
 {
     QByteArray msg = request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, set_code, idx});
     msg += entry;
@@ -54,7 +57,10 @@ void ProtocolDynamic::write_dynamic_entry(int set_code, int idx, const QByteArra
 void ProtocolDynamic::check_dynamic_index(const char* table, int idx, int count)
 {
     if (idx < 0 || idx >= count)
-        throw ValueError(QString("%1 entry %2 does not exist (the keyboard has %3)").arg(table).arg(idx).arg(count));
+        throw ValueError(QString("%1 entry %2 does not exist (the keyboard has %3)")
+                             .arg(table)
+                             .arg(idx)
+                             .arg(count));
 }
 
 void ProtocolDynamic::check_dynamic_list(const char* table, const nlohmann::json& list)
@@ -77,7 +83,8 @@ void check_dynamic_field(const char* name, int value, int max)
 int dynamic_int_field(const char* name, const nlohmann::json& value, int max)
 {
     if (!value.is_number_integer())
-        throw ValueError(QString("%1 must be an integer, got %2").arg(name, QString::fromStdString(value.dump())));
+        throw ValueError(QString("%1 must be an integer, got %2")
+                             .arg(name, QString::fromStdString(value.dump())));
     const long long v = value.get<long long>();
     if (v < 0 || v > max)
         throw ValueError(QString("%1 %2 is outside 0..%3").arg(name).arg(v).arg(max));
@@ -91,7 +98,8 @@ int dynamic_keycode_field(const char* name, const nlohmann::json& value)
         if (v < 0 || v > 0xFFFF)
             throw ValueError(QString("%1 %2 is outside 0..65535").arg(name).arg(v));
     } else if (!value.is_string()) {
-        throw ValueError(QString("%1 must be a keycode, got %2").arg(name, QString::fromStdString(value.dump())));
+        throw ValueError(QString("%1 must be a keycode, got %2")
+                             .arg(name, QString::fromStdString(value.dump())));
     }
     const int code = Keycode::deserialize(value);
     check_dynamic_field(name, code, 0xFFFF);

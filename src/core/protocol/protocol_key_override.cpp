@@ -7,12 +7,13 @@
 namespace {
 // A lost key-override write is not repeated.
 constexpr int KEY_OVERRIDE_SET_RETRIES = 1;
-} // namespace
+}  // namespace
 
 void ProtocolKeyOverride::reload_key_override()
 {
     QList<KeyOverrideEntry> entries;
-    for (const QByteArray& data : read_dynamic_entries(DYNAMIC_KELO_KEY_OVERRIDE_GET, key_override_count))
+    for (const QByteArray& data :
+         read_dynamic_entries(DYNAMIC_KELO_KEY_OVERRIDE_GET, key_override_count))
         entries.append(KeyOverrideEntry::deserialize(data));
     key_override_entries = entries;
 }
@@ -32,7 +33,8 @@ void ProtocolKeyOverride::key_override_set(int idx, const KeyOverrideEntry& entr
     if (entry.replacement == RESET_KEYCODE)
         Unlocker::unlock(*this);
     key_override_entries[idx] = entry;
-    write_dynamic_entry(DYNAMIC_KELO_KEY_OVERRIDE_SET, idx, entry.serialize(), KEY_OVERRIDE_SET_RETRIES);
+    write_dynamic_entry(DYNAMIC_KELO_KEY_OVERRIDE_SET, idx, entry.serialize(),
+                        KEY_OVERRIDE_SET_RETRIES);
 }
 
 nlohmann::json ProtocolKeyOverride::save_key_override() const

@@ -11,18 +11,19 @@ KeyOverrideOptions::KeyOverrideOptions(int value)
       no_reregister_trigger(value & 0x10),
       no_unregister_on_other_key_down(value & 0x20),
       enabled(value & 0x80)
-{
-}
+{}
 
 int KeyOverrideOptions::serialize() const
 {
-    return (activation_trigger_down ? 0x01 : 0) | (activation_required_mod_down ? 0x02 : 0)
-           | (activation_negative_mod_up ? 0x04 : 0) | (one_mod ? 0x08 : 0) | (no_reregister_trigger ? 0x10 : 0)
-           | (no_unregister_on_other_key_down ? 0x20 : 0) | (enabled ? 0x80 : 0);
+    return (activation_trigger_down ? 0x01 : 0) | (activation_required_mod_down ? 0x02 : 0) |
+           (activation_negative_mod_up ? 0x04 : 0) | (one_mod ? 0x08 : 0) |
+           (no_reregister_trigger ? 0x10 : 0) | (no_unregister_on_other_key_down ? 0x20 : 0) |
+           (enabled ? 0x80 : 0);
 }
 
 KeyOverrideEntry::KeyOverrideEntry(int trigger, int replacement, int layers, int trigger_mods,
-                                   int negative_mod_mask, int suppressed_mods, KeyOverrideOptions options)
+                                   int negative_mod_mask, int suppressed_mods,
+                                   KeyOverrideOptions options)
     : trigger(trigger),
       replacement(replacement),
       layers(layers),
@@ -30,8 +31,7 @@ KeyOverrideEntry::KeyOverrideEntry(int trigger, int replacement, int layers, int
       negative_mod_mask(negative_mod_mask),
       suppressed_mods(suppressed_mods),
       options(options)
-{
-}
+{}
 
 QByteArray KeyOverrideEntry::serialize() const
 {
@@ -48,8 +48,8 @@ QByteArray KeyOverrideEntry::serialize() const
 KeyOverrideEntry KeyOverrideEntry::deserialize(const QByteArray& data, int offset)
 {
     auto b = [&](int i) { return offset + i < data.size() ? int(quint8(data.at(offset + i))) : 0; };
-    return KeyOverrideEntry(b(0) | (b(1) << 8), b(2) | (b(3) << 8), b(4) | (b(5) << 8), b(6), b(7), b(8),
-                            KeyOverrideOptions(b(9)));
+    return KeyOverrideEntry(b(0) | (b(1) << 8), b(2) | (b(3) << 8), b(4) | (b(5) << 8), b(6), b(7),
+                            b(8), KeyOverrideOptions(b(9)));
 }
 
 void KeyOverrideEntry::validate() const
@@ -78,19 +78,22 @@ nlohmann::json KeyOverrideEntry::save() const
 KeyOverrideEntry KeyOverrideEntry::restore(const nlohmann::json& saved)
 {
     if (!saved.is_object())
-        throw ValueError(QString("saved key override %1 is not an object").arg(QString::fromStdString(saved.dump())));
-    for (const char* key :
-         {"trigger", "replacement", "layers", "trigger_mods", "negative_mod_mask", "suppressed_mods", "options"}) {
+        throw ValueError(QString("saved key override %1 is not an object")
+                             .arg(QString::fromStdString(saved.dump())));
+    for (const char* key : {"trigger", "replacement", "layers", "trigger_mods", "negative_mod_mask",
+                            "suppressed_mods", "options"}) {
         if (!saved.contains(key))
-            throw ValueError(QString("saved key override %1 lacks \"%2\"").arg(QString::fromStdString(saved.dump()), key));
+            throw ValueError(QString("saved key override %1 lacks \"%2\"")
+                                 .arg(QString::fromStdString(saved.dump()), key));
     }
-    KeyOverrideEntry entry(dynamic_keycode_field("trigger", saved["trigger"]),
-                           dynamic_keycode_field("replacement", saved["replacement"]),
-                           dynamic_int_field("layers", saved["layers"], 0xFFFF),
-                           dynamic_int_field("trigger_mods", saved["trigger_mods"], 0xFF),
-                           dynamic_int_field("negative_mod_mask", saved["negative_mod_mask"], 0xFF),
-                           dynamic_int_field("suppressed_mods", saved["suppressed_mods"], 0xFF),
-                           KeyOverrideOptions(dynamic_int_field("options", saved["options"], 0xFF)));
+    KeyOverrideEntry entry(
+        dynamic_keycode_field("trigger", saved["trigger"]),
+        dynamic_keycode_field("replacement", saved["replacement"]),
+        dynamic_int_field("layers", saved["layers"], 0xFFFF),
+        dynamic_int_field("trigger_mods", saved["trigger_mods"], 0xFF),
+        dynamic_int_field("negative_mod_mask", saved["negative_mod_mask"], 0xFF),
+        dynamic_int_field("suppressed_mods", saved["suppressed_mods"], 0xFF),
+        KeyOverrideOptions(dynamic_int_field("options", saved["options"], 0xFF)));
     entry.validate();
     return entry;
 }

@@ -9,7 +9,10 @@ class KeyOverrideOptions {
 public:
     explicit KeyOverrideOptions(int value = 0);
     int serialize() const;
-    bool operator==(const KeyOverrideOptions& other) const { return serialize() == other.serialize(); }
+    bool operator==(const KeyOverrideOptions& other) const
+    {
+        return serialize() == other.serialize();
+    }
     bool operator!=(const KeyOverrideOptions& other) const { return !(*this == other); }
 
     bool activation_trigger_down = false;
@@ -25,8 +28,8 @@ public:
 class KeyOverrideEntry {
 public:
     KeyOverrideEntry() = default;
-    KeyOverrideEntry(int trigger, int replacement, int layers, int trigger_mods, int negative_mod_mask,
-                     int suppressed_mods, KeyOverrideOptions options);
+    KeyOverrideEntry(int trigger, int replacement, int layers, int trigger_mods,
+                     int negative_mod_mask, int suppressed_mods, KeyOverrideOptions options);
 
     // trigger, replacement, layers (16-bit little-endian), the three masks, the options.
     QByteArray serialize() const;
@@ -40,7 +43,10 @@ public:
     // Throws ValueError when a member is missing or does not fit its width.
     static KeyOverrideEntry restore(const nlohmann::json& saved);
 
-    bool operator==(const KeyOverrideEntry& other) const { return serialize() == other.serialize(); }
+    bool operator==(const KeyOverrideEntry& other) const
+    {
+        return serialize() == other.serialize();
+    }
     bool operator!=(const KeyOverrideEntry& other) const { return !(*this == other); }
 
     int trigger = 0;

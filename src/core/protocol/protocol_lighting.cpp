@@ -54,7 +54,7 @@ void append_hsv(QByteArray& msg, const Hsv& hsv)
         msg.append(char(c & 0xFF));
 }
 
-} // namespace
+}  // namespace
 
 QByteArray ProtocolLighting::get_value(int id, int retries)
 {
@@ -66,9 +66,9 @@ std::set<int> ProtocolLighting::read_supported_effects(int sub_command)
     std::set<int> effects = {0};
     int highest = 0;
     while (highest < EFFECT_LIST_END) {
-        const QByteArray reply =
-            padded(send(request({CMD_VIA_LIGHTING_GET_VALUE, sub_command, highest & 0xFF, highest >> 8}),
-                        SINGLE_ATTEMPT));
+        const QByteArray reply = padded(
+            send(request({CMD_VIA_LIGHTING_GET_VALUE, sub_command, highest & 0xFF, highest >> 8}),
+                 SINGLE_ATTEMPT));
         int page_highest = 0;
         for (int i = 2; i + 1 < MSG_LEN; i += 2) {
             const int id = u16(reply, i);
@@ -79,8 +79,9 @@ std::set<int> ProtocolLighting::read_supported_effects(int sub_command)
         // The keyboard answers with the ids above the one asked for; a page that does
         // not move on would repeat forever.
         if (page_highest <= highest)
-            throw RuntimeError(QString("the keyboard's list of supported lighting effects (0x%1) does not end")
-                                   .arg(sub_command, 2, 16, QChar('0')));
+            throw RuntimeError(
+                QString("the keyboard's list of supported lighting effects (0x%1) does not end")
+                    .arg(sub_command, 2, 16, QChar('0')));
         highest = page_highest;
     }
     return effects;
@@ -95,8 +96,9 @@ void ProtocolLighting::reload_persistent_rgb(const nlohmann::json& definition)
         lighting_qmk_backlight = value == "qmk_backlight" || value == "qmk_backlight_rgblight";
         lighting_kelorgb = value == "kelorgb";
     }
-    const nlohmann::json kelo =
-        definition.is_object() && definition.contains("kelo") ? definition["kelo"] : nlohmann::json();
+    const nlohmann::json kelo = definition.is_object() && definition.contains("kelo")
+                                    ? definition["kelo"]
+                                    : nlohmann::json();
     controller_advanced_ = is_advanced(kelo, "rgb_matrix_control");
     underglow_advanced_ = is_advanced(kelo, "underglow_rgb_matrix");
     indicators_advanced_ = is_advanced(kelo, "rgb_indicators");
@@ -106,7 +108,8 @@ void ProtocolLighting::reload_persistent_rgb(const nlohmann::json& definition)
         const int version = u16(info, 2);
         if (version != KELORGB_SUPPORTED_VERSION)
             throw RuntimeError(
-                QString("Unsupported KeloRGB protocol (%1), update your Kelo version to latest").arg(version));
+                QString("Unsupported KeloRGB protocol (%1), update your Kelo version to latest")
+                    .arg(version));
         rgb_version = version;
         rgb_maximum_brightness = u8(info, 4);
         if (u8(info, 5) == LOGO_PRESENT)
@@ -312,31 +315,127 @@ void ProtocolLighting::set_indicator_override(int value)
 
 // ---- lock indicators
 
-void ProtocolLighting::set_num_lock_brightness(int value) { num_lock_hsv[2] = value; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_caps_lock_brightness(int value) { caps_lock_hsv[2] = value; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_scroll_lock_brightness(int value) { scroll_lock_hsv[2] = value; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_num_lock_mode(int value) { num_lock_mode = value; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_caps_lock_mode(int value) { caps_lock_mode = value; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_scroll_lock_mode(int value) { scroll_lock_mode = value; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_num_lock_color(int h, int s, int v) { num_lock_hsv = {h, s, v}; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_caps_lock_color(int h, int s, int v) { caps_lock_hsv = {h, s, v}; _rgb_indicators_set_mode(); }
-void ProtocolLighting::set_scroll_lock_color(int h, int s, int v) { scroll_lock_hsv = {h, s, v}; _rgb_indicators_set_mode(); }
+void ProtocolLighting::set_num_lock_brightness(int value)
+{
+    num_lock_hsv[2] = value;
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_caps_lock_brightness(int value)
+{
+    caps_lock_hsv[2] = value;
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_scroll_lock_brightness(int value)
+{
+    scroll_lock_hsv[2] = value;
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_num_lock_mode(int value)
+{
+    num_lock_mode = value;
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_caps_lock_mode(int value)
+{
+    caps_lock_mode = value;
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_scroll_lock_mode(int value)
+{
+    scroll_lock_mode = value;
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_num_lock_color(int h, int s, int v)
+{
+    num_lock_hsv = {h, s, v};
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_caps_lock_color(int h, int s, int v)
+{
+    caps_lock_hsv = {h, s, v};
+    _rgb_indicators_set_mode();
+}
+void ProtocolLighting::set_scroll_lock_color(int h, int s, int v)
+{
+    scroll_lock_hsv = {h, s, v};
+    _rgb_indicators_set_mode();
+}
 
-void ProtocolLighting::set_num_lock_all_led(int value) { num_lock_all_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_num_lock_key_led(int value) { num_lock_key_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_num_lock_underglow_led(int value) { num_lock_underglow_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_num_lock_logo_led(int value) { num_lock_logo_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_num_lock_led(int value) { num_lock_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_caps_lock_all_led(int value) { caps_lock_all_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_caps_lock_key_led(int value) { caps_lock_key_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_caps_lock_underglow_led(int value) { caps_lock_underglow_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_caps_lock_logo_led(int value) { caps_lock_logo_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_caps_lock_led(int value) { caps_lock_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_scroll_lock_all_led(int value) { scroll_lock_all_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_scroll_lock_key_led(int value) { scroll_lock_key_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_scroll_lock_underglow_led(int value) { scroll_lock_underglow_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_scroll_lock_logo_led(int value) { scroll_lock_logo_led = value; _rgb_indicators_set_led(); }
-void ProtocolLighting::set_scroll_lock_led(int value) { scroll_lock_led = value; _rgb_indicators_set_led(); }
+void ProtocolLighting::set_num_lock_all_led(int value)
+{
+    num_lock_all_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_num_lock_key_led(int value)
+{
+    num_lock_key_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_num_lock_underglow_led(int value)
+{
+    num_lock_underglow_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_num_lock_logo_led(int value)
+{
+    num_lock_logo_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_num_lock_led(int value)
+{
+    num_lock_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_caps_lock_all_led(int value)
+{
+    caps_lock_all_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_caps_lock_key_led(int value)
+{
+    caps_lock_key_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_caps_lock_underglow_led(int value)
+{
+    caps_lock_underglow_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_caps_lock_logo_led(int value)
+{
+    caps_lock_logo_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_caps_lock_led(int value)
+{
+    caps_lock_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_scroll_lock_all_led(int value)
+{
+    scroll_lock_all_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_scroll_lock_key_led(int value)
+{
+    scroll_lock_key_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_scroll_lock_underglow_led(int value)
+{
+    scroll_lock_underglow_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_scroll_lock_logo_led(int value)
+{
+    scroll_lock_logo_led = value;
+    _rgb_indicators_set_led();
+}
+void ProtocolLighting::set_scroll_lock_led(int value)
+{
+    scroll_lock_led = value;
+    _rgb_indicators_set_led();
+}
 
 // ---- saves
 
@@ -372,8 +471,8 @@ void ProtocolLighting::_ugrgb_set_mode()
 
 void ProtocolLighting::_rgb_control_set_mode()
 {
-    send(request({CMD_VIA_LIGHTING_SET_VALUE, KELORGB_SET_CONTROLLER_MODE, underglow_rgb_enable, key_rgb_enable,
-                  logo_rgb_enable, indicator_override}),
+    send(request({CMD_VIA_LIGHTING_SET_VALUE, KELORGB_SET_CONTROLLER_MODE, underglow_rgb_enable,
+                  key_rgb_enable, logo_rgb_enable, indicator_override}),
          SINGLE_ATTEMPT);
 }
 
@@ -391,9 +490,10 @@ void ProtocolLighting::_rgb_indicators_set_mode()
 
 void ProtocolLighting::_rgb_indicators_set_led()
 {
-    send(request({CMD_VIA_LIGHTING_SET_VALUE, KELORGB_SET_IND_LED, num_lock_all_led, caps_lock_all_led,
-                  scroll_lock_all_led, num_lock_led, caps_lock_led, scroll_lock_led, num_lock_key_led,
-                  caps_lock_key_led, scroll_lock_key_led, num_lock_underglow_led, caps_lock_underglow_led,
-                  scroll_lock_underglow_led, num_lock_logo_led, caps_lock_logo_led, scroll_lock_logo_led}),
+    send(request({CMD_VIA_LIGHTING_SET_VALUE, KELORGB_SET_IND_LED, num_lock_all_led,
+                  caps_lock_all_led, scroll_lock_all_led, num_lock_led, caps_lock_led,
+                  scroll_lock_led, num_lock_key_led, caps_lock_key_led, scroll_lock_key_led,
+                  num_lock_underglow_led, caps_lock_underglow_led, scroll_lock_underglow_led,
+                  num_lock_logo_led, caps_lock_logo_led, scroll_lock_logo_led}),
          SINGLE_ATTEMPT);
 }

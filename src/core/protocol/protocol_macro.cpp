@@ -32,7 +32,7 @@ void make_storable(BasicAction& action)
     }
 }
 
-} // namespace
+}  // namespace
 
 void ProtocolMacro::reload_macros()
 {
@@ -62,10 +62,12 @@ void ProtocolMacro::reload_macros()
 void ProtocolMacro::set_macro(const QByteArray& data)
 {
     if (data.size() > macro_memory)
-        throw RuntimeError(QString("the macro is too big: got %1 max %2").arg(data.size()).arg(macro_memory));
+        throw RuntimeError(
+            QString("the macro is too big: got %1 max %2").arg(data.size()).arg(macro_memory));
     int offset = 0;
     for (const QByteArray& piece : chunks(data, BUFFER_FETCH_CHUNK)) {
-        QByteArray msg = request({CMD_VIA_MACRO_SET_BUFFER, offset >> 8, offset & 0xFF, int(piece.size())});
+        QByteArray msg =
+            request({CMD_VIA_MACRO_SET_BUFFER, offset >> 8, offset & 0xFF, int(piece.size())});
         msg += piece;
         send(msg);
         offset += piece.size();

@@ -6,10 +6,10 @@
 
 namespace {
 
-
 void validate(const TapDanceEntry& entry)
 {
-    static const char* names[] = {"on tap", "on hold", "on double tap", "on tap and hold", "tapping term"};
+    static const char* names[] = {"on tap", "on hold", "on double tap", "on tap and hold",
+                                  "tapping term"};
     for (size_t i = 0; i < entry.size(); ++i)
         check_dynamic_field(names[i], entry[i], 0xFFFF);
 }
@@ -26,7 +26,7 @@ TapDanceEntry entry_from_saved(const nlohmann::json& saved)
     return entry;
 }
 
-} // namespace
+}  // namespace
 
 void ProtocolTapDance::reload_tap_dance()
 {
@@ -59,7 +59,8 @@ nlohmann::json ProtocolTapDance::save_tap_dance() const
 {
     nlohmann::json out = nlohmann::json::array();
     for (const TapDanceEntry& e : tap_dance_entries)
-        out.push_back({keycode_json(e[0]), keycode_json(e[1]), keycode_json(e[2]), keycode_json(e[3]), e[4]});
+        out.push_back(
+            {keycode_json(e[0]), keycode_json(e[1]), keycode_json(e[2]), keycode_json(e[3]), e[4]});
     return out;
 }
 

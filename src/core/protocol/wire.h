@@ -40,12 +40,30 @@ inline quint64 be_at(const QByteArray& data, int offset, int count)
     return v;
 }
 
-inline int u8(const QByteArray& d, int o) { return int(le_at(d, o, 1)); }
-inline int u16_be(const QByteArray& d, int o) { return int(be_at(d, o, 2)); }
-inline int u16_le(const QByteArray& d, int o) { return int(le_at(d, o, 2)); }
-inline quint32 u32_be(const QByteArray& d, int o) { return quint32(be_at(d, o, 4)); }
-inline quint32 u32_le(const QByteArray& d, int o) { return quint32(le_at(d, o, 4)); }
-inline quint64 u64_le(const QByteArray& d, int o) { return le_at(d, o, 8); }
+inline int u8(const QByteArray& d, int o)
+{
+    return int(le_at(d, o, 1));
+}
+inline int u16_be(const QByteArray& d, int o)
+{
+    return int(be_at(d, o, 2));
+}
+inline int u16_le(const QByteArray& d, int o)
+{
+    return int(le_at(d, o, 2));
+}
+inline quint32 u32_be(const QByteArray& d, int o)
+{
+    return quint32(be_at(d, o, 4));
+}
+inline quint32 u32_le(const QByteArray& d, int o)
+{
+    return quint32(le_at(d, o, 4));
+}
+inline quint64 u64_le(const QByteArray& d, int o)
+{
+    return le_at(d, o, 8);
+}
 
 inline QByteArray le(quint64 v, int count)
 {

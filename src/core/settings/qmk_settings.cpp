@@ -43,8 +43,8 @@ Definition parse(const json& doc)
     d.defs = doc;
     int tab_index = 0;
     for (const json& tab : doc.at("tabs")) {
-        if (!tab.is_object() || !tab.contains("name") || !tab.at("name").is_string() || !tab.contains("fields")
-            || !tab.at("fields").is_array())
+        if (!tab.is_object() || !tab.contains("name") || !tab.at("name").is_string() ||
+            !tab.contains("fields") || !tab.at("fields").is_array())
             bad(QString("tab %1 needs a text \"name\" and a list \"fields\"").arg(tab_index));
         int field_index = 0;
         for (const json& field : tab.at("fields")) {
@@ -54,8 +54,11 @@ Definition parse(const json& doc)
             if (qsid < 0 || qsid > 0xFFFE)
                 bad(QString("setting id %1 is outside 0..65534").arg(qsid));
             if (!field.contains("title") || !field.at("title").is_string())
-                bad(QString("field %1 of tab %2 needs a text \"title\"").arg(field_index).arg(tab_index));
-            std::string type = field.value("type", json()).is_string() ? field.at("type").get<std::string>() : "";
+                bad(QString("field %1 of tab %2 needs a text \"title\"")
+                        .arg(field_index)
+                        .arg(tab_index));
+            std::string type =
+                field.value("type", json()).is_string() ? field.at("type").get<std::string>() : "";
             int width = 1;
             if (type == "boolean") {
                 int bit = required_int(field, "bit", tab_index, field_index);
@@ -74,10 +77,15 @@ Definition parse(const json& doc)
                 if (lo > hi)
                     bad(QString("setting %1 has min above max").arg(qsid));
             } else {
-                bad(QString("field %1 of tab %2 has an unknown type").arg(field_index).arg(tab_index));
+                bad(QString("field %1 of tab %2 has an unknown type")
+                        .arg(field_index)
+                        .arg(tab_index));
             }
             if (width < 1 || width > QMK_SETTING_MAX_WIDTH)
-                bad(QString("setting %1 has width %2 outside 1..%3").arg(qsid).arg(width).arg(QMK_SETTING_MAX_WIDTH));
+                bad(QString("setting %1 has width %2 outside 1..%3")
+                        .arg(qsid)
+                        .arg(width)
+                        .arg(QMK_SETTING_MAX_WIDTH));
             auto& list = d.fields[qsid];
             if (!list.empty() && (type == "integer" || list.front().at("type") == "integer"))
                 bad(QString("integer setting %1 has more than one field").arg(qsid));
@@ -134,7 +142,10 @@ QByteArray QmkSettings::qsid_serialize(int qsid, qint64 value)
 {
     int width = qsid_width(qsid);
     if (value < 0 || (width < 8 && (quint64(value) >> (8 * width)) != 0))
-        throw ValueError(QString("value %1 of QMK setting %2 does not fit in %3 bytes").arg(value).arg(qsid).arg(width));
+        throw ValueError(QString("value %1 of QMK setting %2 does not fit in %3 bytes")
+                             .arg(value)
+                             .arg(qsid)
+                             .arg(width));
     QByteArray out(width, '\0');
     for (int i = 0; i < width && i < 8; ++i)
         out[i] = char((quint64(value) >> (8 * i)) & 0xFF);
@@ -149,7 +160,8 @@ qint64 QmkSettings::qsid_deserialize(int qsid, const QByteArray& data)
         throw ValueError("unsupported field");
     int width = qsid_width(qsid);
     if (data.size() < width)
-        throw ValueError(QString("QMK setting %1 needs %2 bytes, got %3").arg(qsid).arg(width).arg(data.size()));
+        throw ValueError(
+            QString("QMK setting %1 needs %2 bytes, got %3").arg(qsid).arg(width).arg(data.size()));
     quint64 value = 0;
     for (int i = 0; i < width; ++i) {
         quint64 byte = quint8(data[i]);

@@ -250,7 +250,8 @@ void KeymapEditor::set_key_keycode(KeyWidget* item, int keycode)
 
 void KeymapEditor::set_encoder_keycode(KeyWidget* item, int keycode)
 {
-    int index = item->desc.encoder_idx.value_or(-1), direction = item->desc.encoder_dir.value_or(-1);
+    int index = item->desc.encoder_idx.value_or(-1),
+        direction = item->desc.encoder_dir.value_or(-1);
     if (index < 0 || direction < 0)
         return;
     keycode = keycode_for(item, keycode);
@@ -295,8 +296,8 @@ void KeymapEditor::restore_layout(const QByteArray& data)
 {
     if (!live_keyboard())
         return;
-    nlohmann::json doc = nlohmann::json::parse(data.constData(), data.constData() + data.size(),
-                                               nullptr, false);
+    nlohmann::json doc =
+        nlohmann::json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
     // A file that does not parse is refused by the keyboard object with its own message;
     // there is no owner to ask about.
     if (!doc.is_discarded()) {

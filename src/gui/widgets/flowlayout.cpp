@@ -78,7 +78,7 @@ int FlowLayout::gap(Qt::Orientation orientation) const
     const QStyle* style = w ? w->style() : nullptr;
     if (style)
         space += std::max(0, style->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton,
-                                                   orientation, nullptr, w));
+                                                  orientation, nullptr, w));
     return space;
 }
 

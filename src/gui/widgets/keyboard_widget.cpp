@@ -79,10 +79,10 @@ void KeyWidget::update_position(double new_unit, double new_shift_x, double new_
         corner = pitch * KEY_ROUNDNESS;
         nonmask_rect = rounded_rect(x, y + pitch * KEYBOARD_WIDGET_NONMASK_PADDING, w,
                                     h * (1 - KEYBOARD_WIDGET_MASK_HEIGHT));
-        mask_rect = rounded_rect(x + pitch * SHADOW_SIDE_PADDING,
-                                 y + h * (1 - KEYBOARD_WIDGET_MASK_HEIGHT),
-                                 w - 2 * pitch * SHADOW_SIDE_PADDING,
-                                 h * KEYBOARD_WIDGET_MASK_HEIGHT - pitch * SHADOW_BOTTOM_PADDING);
+        mask_rect =
+            rounded_rect(x + pitch * SHADOW_SIDE_PADDING, y + h * (1 - KEYBOARD_WIDGET_MASK_HEIGHT),
+                         w - 2 * pitch * SHADOW_SIDE_PADDING,
+                         h * KEYBOARD_WIDGET_MASK_HEIGHT - pitch * SHADOW_BOTTOM_PADDING);
         calculate_draw_paths();
     }
 
@@ -145,13 +145,16 @@ void EncoderWidget::calculate_draw_paths()
     background_draw_path = QPainterPath();
     background_draw_path.addEllipse(QRectF(rect));
     foreground_draw_path = QPainterPath();
-    foreground_draw_path.addEllipse(QRectF(rounded_rect(x + side, y + top, w - 2 * side, h - top - bottom)));
+    foreground_draw_path.addEllipse(
+        QRectF(rounded_rect(x + side, y + top, w - 2 * side, h - top - bottom)));
 
     // Arrowhead at the middle of the left edge: down for clockwise, up for the other way.
     double p = rect.height(), d = p / 10;
     QPointF s(rect.x(), rect.y() + p / 2);
     double dir = desc.encoder_dir.value_or(0) == 0 ? 1 : -1;
-    auto pt = [](const QPointF& v) { return QPointF(round_half_even(v.x()), round_half_even(v.y())); };
+    auto pt = [](const QPointF& v) {
+        return QPointF(round_half_even(v.x()), round_half_even(v.y()));
+    };
     QPolygonF arrow;
     arrow << pt(s) << pt(s + QPointF(d, -d * dir)) << pt(s + QPointF(0, d * dir))
           << pt(s + QPointF(-d, -d * dir)) << pt(s);
@@ -248,9 +251,9 @@ void KeyboardWidget::place_widgets()
 void KeyboardWidget::update_layout()
 {
     place_widgets();
-    widgets.erase(std::remove_if(widgets.begin(), widgets.end(),
-                                 [](KeyWidget* w) { return w->desc.decal; }),
-                  widgets.end());
+    widgets.erase(
+        std::remove_if(widgets.begin(), widgets.end(), [](KeyWidget* w) { return w->desc.decal; }),
+        widgets.end());
     std::stable_sort(widgets.begin(), widgets.end(), [](KeyWidget* a, KeyWidget* b) {
         if (a->rect.y() != b->rect.y())
             return a->rect.y() < b->rect.y();

@@ -91,8 +91,8 @@ struct Picture {
 };
 
 const Picture PICTURES[] = {
-    {"ansi_100", ANSI_100}, {"ansi_80", ANSI_80}, {"ansi_70", ANSI_70},
-    {"iso_100", ISO_100},   {"iso_80", ISO_80},   {"iso_70", ISO_70},
+    {"ansi_100", ANSI_100}, {"ansi_80", ANSI_80},         {"ansi_70", ANSI_70},
+    {"iso_100", ISO_100},   {"iso_80", ISO_80},           {"iso_70", ISO_70},
     {"mods", MODS},         {"mods_narrow", MODS_NARROW},
 };
 

@@ -1,7 +1,8 @@
 #include "core/keycodes/keymap/keymap_tables.h"
 
 // Danish (ISO): ½/§ left of 1, Æ and Ø beside L, AltGr on 2-4 and 7-0.
-const KeymapOverride& keymap_danish() {
+const KeymapOverride& keymap_danish()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "§\n½"},
         {"KC_2", "\"\n2   @"},

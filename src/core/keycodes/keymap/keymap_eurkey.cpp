@@ -2,7 +2,8 @@
 
 // EurKEY: the US layout with European letters and signs on AltGr. Shifted symbols show
 // the Shift character beside the AltGr+Shift one.
-const KeymapOverride& keymap_eurkey() {
+const KeymapOverride& keymap_eurkey()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "~ ~\n`   `"},
         {"KC_1", "! ¹\n1   ¡"},

@@ -1,6 +1,7 @@
 #include "core/keycodes/keymap/keymap_tables.h"
 
-const KeymapOverride& keymap_french() {
+const KeymapOverride& keymap_french()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "²"},
         {"KC_1", "1\n&"},

@@ -1,6 +1,7 @@
 #include "core/keycodes/keymap/keymap_tables.h"
 
-const KeymapOverride& keymap_german() {
+const KeymapOverride& keymap_german()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "°\n^"},
         {"KC_2", "\"\n2"},

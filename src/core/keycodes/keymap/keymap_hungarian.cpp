@@ -2,7 +2,8 @@
 
 // Hungarian (QWERTZ, ISO): 0 left of 1, Ö Ü Ó after the digits, accented vowels beside
 // L and Enter, AltGr signs on most letters.
-const KeymapOverride& keymap_hungarian() {
+const KeymapOverride& keymap_hungarian()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "§\n0"},
         {"KC_1", "'\n1   ~"},

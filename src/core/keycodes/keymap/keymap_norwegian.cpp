@@ -1,7 +1,8 @@
 #include "core/keycodes/keymap/keymap_tables.h"
 
 // Norwegian (ISO): like Danish with |/§ left of 1, Ø before Æ and \ on the ´ key.
-const KeymapOverride& keymap_norwegian() {
+const KeymapOverride& keymap_norwegian()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "§\n|"},
         {"KC_2", "\"\n2   @"},

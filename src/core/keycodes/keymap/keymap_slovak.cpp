@@ -2,7 +2,8 @@
 
 // Slovak (QWERTY, ISO): accented letters on the digit row with the digits shifted,
 // AltGr signs on the letters.
-const KeymapOverride& keymap_slovak() {
+const KeymapOverride& keymap_slovak()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "°\n;"},
         {"KC_1", "1\n+   ~"},

@@ -1,7 +1,8 @@
 #include "core/keycodes/keymap/keymap_tables.h"
 
 // Spanish (ISO): º/ª left of 1, Ñ beside L, Ç next to Enter, € on AltGr+E.
-const KeymapOverride& keymap_spanish() {
+const KeymapOverride& keymap_spanish()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "ª\nº   \\"},
         {"KC_1", "!\n1   |"},

@@ -1,7 +1,8 @@
 #include "core/keycodes/keymap/keymap_tables.h"
 
 // Swedish (ISO): §/½ left of 1, Ö and Ä beside L, € on AltGr+5.
-const KeymapOverride& keymap_swedish() {
+const KeymapOverride& keymap_swedish()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "½\n§"},
         {"KC_2", "\"\n2   @"},

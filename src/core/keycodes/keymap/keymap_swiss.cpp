@@ -1,7 +1,8 @@
 #include "core/keycodes/keymap/keymap_tables.h"
 
 // Swiss German (QWERTZ, ISO): Y and Z swapped, ü/è ö/é ä/à, $/£ next to Enter.
-const KeymapOverride& keymap_swiss() {
+const KeymapOverride& keymap_swiss()
+{
     static const KeymapOverride t = {
         {"KC_GRAVE", "°\n§"},
         {"KC_1", "+\n1   ¦"},
