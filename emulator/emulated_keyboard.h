@@ -86,6 +86,7 @@ private:
 
     void handle_via(QByteArray& r);
     void handle_kelo(QByteArray& r);
+    void handle_macro(QByteArray& r);
     void handle_dynamic(QByteArray& r);
     void handle_qmk_settings(QByteArray& r, quint8 sub);
     void handle_lighting_get(QByteArray& r);

@@ -18,10 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/keycodes/keycode_display.h"
 #include "core/keycodes/keycodes.h"
 #include "core/kle/kle_serial.h"
 #include "gui/widgets/keyboard_widget.h"
+#include "gui/widgets/keycode_display.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         k.col = rc.value(1).toInt();
     }
 
-    KeyboardWidget widget(nullptr);
+    KeyboardWidget widget;
     widget.set_keys(keys, {});
     std::printf("keys shown: %d, size %dx%d\n", int(widget.widgets.size()), widget.min_width,
                 widget.min_height);
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     // Every key gets a legend; every fifth one is a layer-tap key with an inner part.
     auto relabel = [&] {
         int i = 0;
-        for (KeyWidget* w : widget.widgets) {
+        for (KeyItem* w : widget.widgets) {
             int basic = 0x04 + (i % 100);
             KeycodeDisplay::display_keycode(*w, i % 5 == 0 ? 0x4100 | basic : basic);
             ++i;

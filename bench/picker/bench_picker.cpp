@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/keycodes/keycodes.h"
-#include "gui/tabbed_keycodes.h"
 #include "gui/widgets/square_button.h"
+#include "gui/widgets/tabbed_keycodes.h"
 
 namespace {
 

@@ -5,13 +5,15 @@
 #include <QFileInfo>
 
 #include "gui/kelo_application.h"
+#include "kelo_version.h"
 
 AppContext::AppContext(int& argc, char** argv)
 {
     QCoreApplication::setOrganizationName("Kelo");
     QCoreApplication::setApplicationName("Kelo");
     app_ = std::make_unique<KeloApplication>(argc, argv);
-    build_settings_ = {{"app_name", "Kelo-ZQ"}, {"version", "0.6"}, {"environment", "local"}};
+    build_settings_ = {
+        {"app_name", "Kelo-ZQ"}, {"version", KELO_VERSION}, {"environment", "local"}};
 }
 
 AppContext::~AppContext() = default;

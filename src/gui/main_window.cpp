@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -24,21 +25,22 @@
 #include "core/app/errors.h"
 #include "core/app/logger.h"
 #include "core/device/kelo_device.h"
-#include "core/keycodes/keycode_display.h"
 #include "core/keycodes/keymaps.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
 #include "core/settings/qmk_settings.h"
 #include "gui/app_context.h"
-#include "gui/dialogs.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
-#include "gui/tabbed_keycodes.h"
-#include "gui/themes.h"
 #include "gui/uncaught_hook.h"
-#include "gui/unlocker_dialog.h"
+#include "gui/widgets/keycode_display.h"
+#include "gui/widgets/tabbed_keycodes.h"
+#include "gui/widgets/themes.h"
+#include "kelo_version.h"
 
 #ifndef KELO_VENDOR_SHOP_URL
 #define KELO_VENDOR_SHOP_URL "https://shop.kelo.example/"
@@ -169,7 +171,15 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
 
     // The gate's dialog draws the keyboard by the layout options editor's choices and
     // takes this window's interface lock.
-    UnlockerDialog::install(layout_editor, this);
+    UnlockerDialog::install({layout_editor->layout_choice(),
+                             [window = QPointer<MainWindow>(this)] {
+                                 if (window)
+                                     window->lock_ui();
+                             },
+                             [window = QPointer<MainWindow>(this)] {
+                                 if (window)
+                                     window->unlock_ui();
+                             }});
 
     tabs = new QTabWidget();
     tabs->setObjectName("tabs");
@@ -441,7 +451,8 @@ QString MainWindow::connected_text()
 
 QString MainWindow::about_text() const
 {
-    QString version = appctx_ ? appctx_->build_settings().value("version", "0.6") : QString("0.6");
+    QString version =
+        appctx_ ? appctx_->build_settings().value("version", KELO_VERSION) : QString(KELO_VERSION);
     return QString("Kelo-ZQ ") + version + "<br><br>" + runtime_line() + "<br>" + "Qt " +
            QT_VERSION_STR +
            "<br><br>可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br><br>旋钮-滚轮-摇杆-"

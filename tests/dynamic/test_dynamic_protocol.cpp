@@ -2,7 +2,8 @@
 
 #include "core/app/errors.h"
 #include "core/keycodes/keycodes.h"
-#include "tests/macro/groups_fixture.h"
+#include "tests/support/error_of.h"
+#include "tests/support/groups_fixture.h"
 
 using nlohmann::json;
 
@@ -30,16 +31,6 @@ EmulatedKeyboardConfig board(int protocol = 5)
     c.key_overrides = {entry("04000500ffff02000081")};
     c.start_unlocked = true;
     return c;
-}
-
-QString error_of(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 void load(GroupsFixture& f)

@@ -5,7 +5,7 @@
 #include "core/hid/hid_send.h"
 #include "emulator/demo_keyboard.h"
 #include "emulator/demo_mode.h"
-#include "emulator_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 class TestDemoMode : public QObject {
     Q_OBJECT
@@ -30,11 +30,11 @@ void TestDemoMode::demo_board_definition()
     QCOMPARE(d["layouts"]["labels"].size(), size_t(4));
 
     EmulatorFixture f(c);
-    QCOMPARE(f.keyboard->encoder_count(), 1);
-    QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(0x29));
-    QCOMPARE(f.keyboard->encoder_keycode(0, 0, 0), quint16(0xA9));
+    QCOMPARE(f.emu->encoder_count(), 1);
+    QCOMPARE(f.emu->keycode(0, 0, 0), quint16(0x29));
+    QCOMPARE(f.emu->encoder_keycode(0, 0, 0), quint16(0xA9));
     // Macro 1 carries a delay of 100 ms in its stored form.
-    QVERIFY(f.keyboard->macro_buffer().contains(QByteArray::fromHex("01046501")));
+    QVERIFY(f.emu->macro_buffer().contains(QByteArray::fromHex("01046501")));
     // Every key of the layout names a position inside the matrix, and there are
     // about eighty of them without the layout alternatives.
     int keys = 0;
@@ -63,7 +63,7 @@ void TestDemoMode::demo_unlock_counts_down_by_itself()
     while (f.send({0xFE, 0x07}).at(0) != char(1) && polls < 1000)
         ++polls;
     QCOMPARE(polls + 1, 20);  // one step per poll from the starting counter
-    QVERIFY(f.keyboard->unlocked());
+    QVERIFY(f.emu->unlocked());
 }
 
 void TestDemoMode::demo_matrix_walks_over_the_keys()

@@ -5,7 +5,7 @@
 #include "core/protocol/unlocker.h"
 #include "core/settings/qmk_settings.h"
 #include "emulator/demo_keyboard.h"
-#include "emulator_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 // The application's keyboard object against the emulator: the demo board loads with
 // every feature, and a layout saved before flashing comes back afterwards.
@@ -20,8 +20,7 @@ private slots:
 
 void TestDemoWithKeyboard::initTestCase()
 {
-    QmkSettings::initialize(QDir::cleanPath(qEnvironmentVariable("KELO_TEST_DATA") +
-                                            "/../../resources/qmk_settings.json"));
+    QmkSettings::initialize(repo_resource("qmk_settings.json"));
     // Nobody holds keys here: the emulated board's own countdown does the unlock.
     Unlocker::set_implementation([](BaseProtocol& kb) {
         if (kb.get_unlock_status() == 1)
@@ -85,7 +84,7 @@ void TestDemoWithKeyboard::layout_restore_after_flashing()
     QByteArray uid = kb->get_uid();
     Unlocker::unlock(*kb);  // the firmware reboots only when unlocked
     kb->reset();
-    QVERIFY(!f.keyboard->plugged());
+    QVERIFY(!f.emu->plugged());
     std::unique_ptr<HidHandle> boot;
     for (const HidDeviceInfo& d : f.backend.enumerate())
         if (d.serial_number.contains("kabu:d4f8159c"))
@@ -100,20 +99,20 @@ void TestDemoWithKeyboard::layout_restore_after_flashing()
     boot->write(QByteArray(65, '\x02').replace(0, 1, QByteArray(1, '\0')));
     boot->write(QByteArray(1, '\0') + pad_for_kabu(QByteArray("VC\x04", 3)));
     boot->write(QByteArray(1, '\0') + pad_for_kabu(QByteArray("VC\x03", 3)));
-    QVERIFY(f.keyboard->flashed());
-    QCOMPARE(f.keyboard->keycode(1, 2, 3), quint16(0x01));
-    QCOMPARE(f.keyboard->layout_options(), quint32(0));
+    QVERIFY(f.emu->flashed());
+    QCOMPARE(f.emu->keycode(1, 2, 3), quint16(0x01));
+    QCOMPARE(f.emu->layout_options(), quint32(0));
 
     f.handle = f.open_rawhid();
     kb = std::make_unique<Keyboard>(f.handle.get(), hid_send);
     kb->reload();
     kb->restore_layout(saved);
     kb->lock();
-    QCOMPARE(f.keyboard->keycode(1, 2, 3), quint16(0x0104));
-    QCOMPARE(f.keyboard->encoder_keycode(2, 0, 1), quint16(0x00AB));
-    QCOMPARE(f.keyboard->layout_options(), quint32(5));
-    QCOMPARE(f.keyboard->qmk_setting(7), std::optional<quint32>(300));
-    QVERIFY(!f.keyboard->unlocked());
+    QCOMPARE(f.emu->keycode(1, 2, 3), quint16(0x0104));
+    QCOMPARE(f.emu->encoder_keycode(2, 0, 1), quint16(0x00AB));
+    QCOMPARE(f.emu->layout_options(), quint32(5));
+    QCOMPARE(f.emu->qmk_setting(7), std::optional<quint32>(300));
+    QVERIFY(!f.emu->unlocked());
 }
 
 QTEST_GUILESS_MAIN(TestDemoWithKeyboard)

@@ -3,7 +3,7 @@
 #include <lzma.h>
 
 #include "core/app/errors.h"
-#include "emulator_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace {
 QByteArray unpack(const QByteArray& packed)
@@ -96,7 +96,7 @@ void TestEmulatedKeyboard::identity_and_definition_download()
     QByteArray size_reply = f.send({0xFE, 0x01});
     quint32 size = quint8(size_reply[0]) | quint8(size_reply[1]) << 8 |
                    quint8(size_reply[2]) << 16 | quint32(quint8(size_reply[3])) << 24;
-    QCOMPARE(int(size), f.keyboard->definition_blob().size());
+    QCOMPARE(int(size), f.emu->definition_blob().size());
     QByteArray packed;
     for (quint32 block = 0; block * 32 < size; ++block)
         packed += f.send({0xFE, 0x02, int(block & 0xFF), int(block >> 8), 0, 0});
@@ -125,7 +125,7 @@ void TestEmulatedKeyboard::keymap_buffer_and_writes()
 
     QCOMPARE(f.send({0x05, 1, 1, 3, 0x12, 0x34}),
              EmulatorFixture::padded({0x05, 1, 1, 3, 0x12, 0x34}));
-    QCOMPARE(f.keyboard->keycode(1, 1, 3), quint16(0x1234));
+    QCOMPARE(f.emu->keycode(1, 1, 3), quint16(0x1234));
     QCOMPARE(f.send({0x04, 1, 1, 3}).mid(4, 2), hex("1234"));
     // Outside the matrix: ignored, and the buffer reads zeros past its end.
     f.send({0x05, 3, 0, 0, 0x00, 0x04});
@@ -133,30 +133,30 @@ void TestEmulatedKeyboard::keymap_buffer_and_writes()
     QCOMPARE(f.send({0x12, 0x00, 118, 28}).mid(4, 4), hex("51010000"));
     // The bootloader keycode is refused while locked, taken once unlocked.
     f.send({0x05, 0, 0, 1, 0x5C, 0x00});
-    QCOMPARE(f.keyboard->keycode(0, 0, 1), quint16(0));
-    f.keyboard->hold_unlock_keys();
+    QCOMPARE(f.emu->keycode(0, 0, 1), quint16(0));
+    f.emu->hold_unlock_keys();
     f.send({0xFE, 0x06});
     for (int i = 0; i < 3; ++i)
         f.send({0xFE, 0x07});
-    QVERIFY(f.keyboard->unlocked());
+    QVERIFY(f.emu->unlocked());
     f.send({0x05, 0, 0, 1, 0x5C, 0x00});
-    QCOMPARE(f.keyboard->keycode(0, 0, 1), quint16(0x5C00));
+    QCOMPARE(f.emu->keycode(0, 0, 1), quint16(0x5C00));
 }
 
 void TestEmulatedKeyboard::encoders()
 {
     EmulatorFixture f;
-    QCOMPARE(f.keyboard->encoder_count(), 2);
+    QCOMPARE(f.emu->encoder_count(), 2);
     QCOMPARE(f.send({0xFE, 0x03, 1, 1}), EmulatorFixture::padded({0x00, 0xA9, 0x00, 0x00}));
     QCOMPARE(f.send({0xFE, 0x04, 2, 0, 1, 0x51, 0x02}),
              EmulatorFixture::padded({0xFE, 0x04, 2, 0, 1, 0x51, 0x02}));
-    QCOMPARE(f.keyboard->encoder_keycode(2, 0, 1), quint16(0x5102));
+    QCOMPARE(f.emu->encoder_keycode(2, 0, 1), quint16(0x5102));
     QCOMPARE(f.send({0xFE, 0x03, 2, 0}), EmulatorFixture::padded({0x00, 0x00, 0x51, 0x02}));
     // No such encoder, direction or layer.
     QCOMPARE(f.send({0xFE, 0x03, 0, 2}), QByteArray(32, '\0'));
     f.send({0xFE, 0x04, 0, 0, 2, 0x00, 0x04});
     f.send({0xFE, 0x04, 3, 0, 0, 0x00, 0x04});
-    QCOMPARE(f.keyboard->encoder_keycode(0, 0, 0), quint16(0));
+    QCOMPARE(f.emu->encoder_keycode(0, 0, 0), quint16(0));
 }
 
 void TestEmulatedKeyboard::layout_options()
@@ -166,7 +166,7 @@ void TestEmulatedKeyboard::layout_options()
     EmulatorFixture f(c);
     QCOMPARE(f.send({0x02, 0x02}), EmulatorFixture::padded({0x02, 0x02, 0x01, 0x02, 0x03, 0x04}));
     f.send({0x03, 0x02, 0x80, 0x00, 0x00, 0x05});
-    QCOMPARE(f.keyboard->layout_options(), quint32(0x80000005));
+    QCOMPARE(f.emu->layout_options(), quint32(0x80000005));
     QCOMPARE(f.send({0x02, 0x02}).mid(2, 4), hex("80000005"));
 }
 
@@ -182,18 +182,18 @@ void TestEmulatedKeyboard::macro_buffer_needs_unlock()
 
     QByteArray write = EmulatorFixture::msg({0x0F, 0, 1, 3, 'x', 'y', 'z'});
     QCOMPARE(f.send(write), write + QByteArray(25, '\0'));
-    QCOMPARE(f.keyboard->macro_buffer().left(5), QByteArray("ab\0c\0", 5));  // locked: unchanged
+    QCOMPARE(f.emu->macro_buffer().left(5), QByteArray("ab\0c\0", 5));  // locked: unchanged
 
-    f.keyboard->hold_unlock_keys();
+    f.emu->hold_unlock_keys();
     f.send({0xFE, 0x06});
     for (int i = 0; i < 3; ++i)
         f.send({0xFE, 0x07});
     f.send(write);
-    QCOMPARE(f.keyboard->macro_buffer().left(5), QByteArray("axyz\0", 5));
+    QCOMPARE(f.emu->macro_buffer().left(5), QByteArray("axyz\0", 5));
     // A piece reaching past the end writes only what fits.
     f.send({0x0F, 0, 39, 3, 'p', 'q', 'r'});
-    QCOMPARE(f.keyboard->macro_buffer().size(), 40);
-    QCOMPARE(f.keyboard->macro_buffer().right(1), QByteArray("p"));
+    QCOMPARE(f.emu->macro_buffer().size(), 40);
+    QCOMPARE(f.emu->macro_buffer().right(1), QByteArray("p"));
 }
 
 void TestEmulatedKeyboard::dynamic_entries()
@@ -211,7 +211,7 @@ void TestEmulatedKeyboard::dynamic_entries()
     QByteArray combo =
         EmulatorFixture::msg({0xFE, 0x0D, 0x04, 0, 0x0D, 0, 0x0E, 0, 0, 0, 0, 0, 0x29, 0});
     QCOMPARE(f.send(combo)[0], '\0');
-    QCOMPARE(f.keyboard->combo(0), (EntryBytes{0x0D, 0, 0x0E, 0, 0, 0, 0, 0, 0x29, 0}));
+    QCOMPARE(f.emu->combo(0), (EntryBytes{0x0D, 0, 0x0E, 0, 0, 0, 0, 0, 0x29, 0}));
     QCOMPARE(f.send({0xFE, 0x0D, 0x03, 0}).mid(1, 10), combo.mid(4, 10));
 
     // Key override: trigger, replacement, layers, three masks, options.
@@ -230,15 +230,15 @@ void TestEmulatedKeyboard::dynamic_entries()
     QCOMPARE(quint8(f.send({0xFE, 0x0D, 0x06, 1})[0]), quint8(0xFF));
     QCOMPARE(quint8(f.send({0xFE, 0x0D, 0x07, 0})[0]), quint8(0xFF));
     QCOMPARE(quint8(f.send({0xFE, 0x0D, 0x02, 1, 0, 0, 0x00, 0x5C})[0]), quint8(0xFF));
-    QCOMPARE(f.keyboard->tap_dance(1), EntryBytes{});
+    QCOMPARE(f.emu->tap_dance(1), EntryBytes{});
     // A bootloader keycode as a combo input is no danger.
     QCOMPARE(f.send({0xFE, 0x0D, 0x04, 0, 0x00, 0x5C})[0], '\0');
 
     // Injected status: the next two status replies fail and change nothing.
-    f.keyboard->fail_status(2, 0x07);
+    f.emu->fail_status(2, 0x07);
     QCOMPARE(f.send({0xFE, 0x0D, 0x01, 0})[0], '\x07');
     QCOMPARE(f.send({0xFE, 0x0D, 0x02, 0, 1, 0})[0], '\x07');
-    QCOMPARE(f.keyboard->tap_dance(0)[0], quint8(0x29));
+    QCOMPARE(f.emu->tap_dance(0)[0], quint8(0x29));
     QCOMPARE(f.send({0xFE, 0x0D, 0x01, 0})[0], '\0');
 
     // Below protocol 4 the firmware has no such command.
@@ -275,22 +275,22 @@ void TestEmulatedKeyboard::qmk_settings_pages_and_values()
 
     QCOMPARE(f.send({0xFE, 0x0A, 7, 0}).left(3), hex("00c800"));
     QCOMPARE(f.send({0xFE, 0x0B, 7, 0, 0x2C, 0x01})[0], '\0');
-    QCOMPARE(f.keyboard->qmk_setting(7), std::optional<quint32>(300));
+    QCOMPARE(f.emu->qmk_setting(7), std::optional<quint32>(300));
     QCOMPARE(f.send({0xFE, 0x0A, 7, 0}).left(3), hex("002c01"));
     // A one-byte setting takes one byte of the value.
     f.send({0xFE, 0x0B, 8, 0, 0x05, 0x77});
-    QCOMPARE(f.keyboard->qmk_setting(8), std::optional<quint32>(5));
+    QCOMPARE(f.emu->qmk_setting(8), std::optional<quint32>(5));
     // Unknown id: failure status.
     QCOMPARE(quint8(f.send({0xFE, 0x0A, 3, 0})[0]), quint8(0xFF));
     QCOMPARE(quint8(f.send({0xFE, 0x0B, 3, 0, 1})[0]), quint8(0xFF));
-    QVERIFY(!f.keyboard->qmk_setting(3));
+    QVERIFY(!f.emu->qmk_setting(3));
 
     f.send({0xFE, 0x0C});
-    QCOMPARE(f.keyboard->qmk_setting(7), std::optional<quint32>(200));
-    QCOMPARE(f.keyboard->qmk_setting(8), std::optional<quint32>(3));
+    QCOMPARE(f.emu->qmk_setting(7), std::optional<quint32>(200));
+    QCOMPARE(f.emu->qmk_setting(8), std::optional<quint32>(3));
 
     // A faulty list: pages without the terminator.
-    f.keyboard->omit_list_terminator(true);
+    f.emu->omit_list_terminator(true);
     QCOMPARE(f.send({0xFE, 0x09, 0x1D, 0}), QByteArray(32, '\0'));
 }
 
@@ -319,9 +319,9 @@ void TestEmulatedKeyboard::kelorgb_lighting()
                                   "ffff"));
     QCOMPARE(page.right(2), hex("ffff"));
     // A faulty list: the last ids, then zeros instead of the terminator.
-    f.keyboard->omit_list_terminator(true);
+    f.emu->omit_list_terminator(true);
     QCOMPARE(f.send({0x08, 0x42, 19, 0}), EmulatorFixture::padded({0x08, 0x42, 0x14, 0x00}));
-    f.keyboard->omit_list_terminator(false);
+    f.emu->omit_list_terminator(false);
 
     // Mode, speed, colour; brightness held to the maximum; controller switches.
     f.send({0x07, 0x41, 0x02, 0x00, 90, 10, 20, 250});
@@ -330,7 +330,7 @@ void TestEmulatedKeyboard::kelorgb_lighting()
              EmulatorFixture::padded({0x08, 0x41, 0x02, 0x00, 90, 10, 20, 150, 0, 1, 1, 1}));
     // An effect the firmware lacks is ignored, the rest applies.
     f.send({0x07, 0x41, 0x30, 0x00, 91, 11, 21, 31});
-    EmulatedLighting l = f.keyboard->lighting();
+    EmulatedLighting l = f.emu->lighting();
     QCOMPARE(l.rgb_mode, quint16(2));
     QCOMPARE(l.rgb_speed, quint8(91));
     QCOMPARE(l.rgb_hsv, (std::array<quint8, 3>{11, 21, 31}));
@@ -380,17 +380,17 @@ void TestEmulatedKeyboard::underglow_indicators_and_save()
 
     // Save stores the lighting and, with 0x0B, the indicators; a replug brings back
     // what was saved.
-    EmulatedLighting before = f.keyboard->lighting();
+    EmulatedLighting before = f.emu->lighting();
     f.send({0x09});
     f.send({0x07, 0x44, 0x04, 0x00, 1, 1, 1, 1});
     f.send({0x09, 0x0B});
     f.send({0x07, 0x45, 0, 0, 0, 0, 0, 0});
-    QVERIFY(f.keyboard->saved_lighting() == before);
-    QCOMPARE(f.keyboard->saved_indicators().mode, (std::array<quint16, 3>{1, 2, 3}));
-    f.backend.unplug(f.keyboard);
-    f.backend.plug(f.keyboard);
-    QVERIFY(f.keyboard->lighting() == before);
-    QCOMPARE(f.keyboard->indicators().mode, (std::array<quint16, 3>{1, 2, 3}));
+    QVERIFY(f.emu->saved_lighting() == before);
+    QCOMPARE(f.emu->saved_indicators().mode, (std::array<quint16, 3>{1, 2, 3}));
+    f.backend.unplug(f.emu);
+    f.backend.plug(f.emu);
+    QVERIFY(f.emu->lighting() == before);
+    QCOMPARE(f.emu->indicators().mode, (std::array<quint16, 3>{1, 2, 3}));
 }
 
 void TestEmulatedKeyboard::qmk_rgblight_and_backlight()
@@ -427,30 +427,30 @@ void TestEmulatedKeyboard::unlock_sequence()
 
     // Not held: the counter stays at its start; held: it falls by one per poll.
     QCOMPARE(f.send({0xFE, 0x07}).left(3), hex("000103"));
-    f.keyboard->press(0, 0);
+    f.emu->press(0, 0);
     QCOMPARE(f.send({0xFE, 0x07}).left(3), hex("000103"));
-    f.keyboard->press(1, 9);
+    f.emu->press(1, 9);
     QCOMPARE(f.send({0xFE, 0x07}).left(3), hex("000102"));
     // Letting go starts again.
-    f.keyboard->release(1, 9);
+    f.emu->release(1, 9);
     QCOMPARE(f.send({0xFE, 0x07}).left(3), hex("000103"));
-    f.keyboard->hold_unlock_keys();
+    f.emu->hold_unlock_keys();
     QCOMPARE(f.send({0xFE, 0x07}).left(3), hex("000102"));
     QCOMPARE(f.send({0xFE, 0x07}).left(3), hex("000101"));
     QCOMPARE(f.send({0xFE, 0x07}).left(3), hex("010000"));
-    QVERIFY(f.keyboard->unlocked());
+    QVERIFY(f.emu->unlocked());
     QCOMPARE(f.send({0xFE, 0x05}).left(2), hex("0100"));
 
     f.send({0xFE, 0x08});
-    QVERIFY(!f.keyboard->unlocked());
+    QVERIFY(!f.emu->unlocked());
     QCOMPARE(f.send({0xFE, 0x05}).left(2), hex("0000"));
     // A replug locks a keyboard unlocked in an earlier session.
     f.send({0xFE, 0x06});
     for (int i = 0; i < 3; ++i)
         f.send({0xFE, 0x07});
-    f.backend.unplug(f.keyboard);
-    f.backend.plug(f.keyboard);
-    QVERIFY(!f.keyboard->unlocked());
+    f.backend.unplug(f.emu);
+    f.backend.plug(f.emu);
+    QVERIFY(!f.emu->unlocked());
 }
 
 void TestEmulatedKeyboard::switch_matrix_packing()
@@ -459,16 +459,16 @@ void TestEmulatedKeyboard::switch_matrix_packing()
     c.definition["matrix"]["cols"] = 16;
     c.start_unlocked = true;
     EmulatorFixture f(c);
-    f.keyboard->press(0, 9);
-    f.keyboard->press(0, 0);
-    f.keyboard->press(1, 15);
+    f.emu->press(0, 9);
+    f.emu->press(0, 0);
+    f.emu->press(1, 15);
     // Two bytes per row, highest columns first.
     QCOMPARE(f.send({0x02, 0x03}), EmulatorFixture::padded({0x02, 0x03, 0x02, 0x01, 0x80, 0x00}));
-    f.keyboard->release_all();
+    f.emu->release_all();
     QCOMPARE(f.send({0x02, 0x03}), EmulatorFixture::padded({0x02, 0x03}));
 
     // A locked keyboard tells nothing about its switches.
-    f.keyboard->press(0, 0);
+    f.emu->press(0, 0);
     f.send({0xFE, 0x08});
     QCOMPARE(f.send({0x02, 0x03}), EmulatorFixture::padded({0x02, 0x03}));
 }
@@ -510,7 +510,7 @@ void TestEmulatedKeyboard::plain_via_firmware_has_no_kelo_commands()
     QCOMPARE(f.send({0xFE, 0x00}), EmulatorFixture::padded({0xFF}));
     // Without the Kelo lock, macros can be written directly.
     f.send({0x0F, 0, 0, 1, 'z'});
-    QCOMPARE(f.keyboard->macro_buffer()[0], 'z');
+    QCOMPARE(f.emu->macro_buffer()[0], 'z');
 }
 
 QTEST_GUILESS_MAIN(TestEmulatedKeyboard)

@@ -2,7 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/hid/hid_send.h"
-#include "emulator_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace {
 QByteArray kabu(std::initializer_list<int> bytes)
@@ -27,11 +27,11 @@ std::unique_ptr<HidHandle> open_bootloader(EmulatorBackend& bus)
 
 void unlock(EmulatorFixture& f)
 {
-    f.keyboard->hold_unlock_keys();
+    f.emu->hold_unlock_keys();
     f.send({0xFE, 0x06});
-    while (!f.keyboard->unlocked())
+    while (!f.emu->unlocked())
         f.send({0xFE, 0x07});
-    f.keyboard->release_all();
+    f.emu->release_all();
 }
 }  // namespace
 
@@ -58,14 +58,14 @@ void TestEmulatorBus::request_log()
     EmulatorFixture f;
     f.send({0x11});
     f.send({0xFE, 0x00});
-    QList<QByteArray> log = f.keyboard->requests();
+    QList<QByteArray> log = f.emu->requests();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[0], EmulatorFixture::padded({0x11}));
     QCOMPARE(log[1], EmulatorFixture::padded({0xFE, 0x00}));
     QCOMPARE(f.backend.log().size(), 2);
     QCOMPARE(f.backend.log()[1].device, QString("keyboard#1"));
-    f.keyboard->clear_requests();
-    QVERIFY(f.keyboard->requests().isEmpty());
+    f.emu->clear_requests();
+    QVERIFY(f.emu->requests().isEmpty());
 }
 
 void TestEmulatorBus::short_and_foreign_reports()
@@ -76,11 +76,11 @@ void TestEmulatorBus::short_and_foreign_reports()
     QByteArray out;
     QCOMPARE(f.handle->read(out, 32, 500), 32);
     QCOMPARE(out, EmulatorFixture::padded({0x11, 3}));
-    QCOMPARE(f.keyboard->requests().last(), EmulatorFixture::padded({0x11}));
+    QCOMPARE(f.emu->requests().last(), EmulatorFixture::padded({0x11}));
     // An empty report or one with another report id never reaches the keyboard.
     QCOMPARE(f.handle->write(QByteArray()), -1);
     QCOMPARE(f.handle->write(QByteArray(33, '\x01')), -1);
-    QCOMPARE(f.keyboard->requests().size(), 1);
+    QCOMPARE(f.emu->requests().size(), 1);
     // A reader asking for fewer bytes gets the start of the reply.
     f.handle->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x01}));
     QCOMPARE(f.handle->read(out, 3, 500), 3);
@@ -94,21 +94,21 @@ void TestEmulatorBus::lost_and_late_replies()
     SleepFunction old = set_hid_sleep([&pauses](int) { ++pauses; });
 
     // One lost reply fails a single attempt; the request still reached the keyboard.
-    f.keyboard->lose_replies(1);
+    f.emu->lose_replies(1);
     QVERIFY_EXCEPTION_THROWN(
         hid_send(f.handle.get(), EmulatorFixture::msg({0x05, 0, 0, 0, 0, 4}), 1), RuntimeError);
-    QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(4));
+    QCOMPARE(f.emu->keycode(0, 0, 0), quint16(4));
 
     // Two lost replies and three attempts: the request arrives three times.
-    f.keyboard->clear_requests();
-    f.keyboard->lose_replies(2);
+    f.emu->clear_requests();
+    f.emu->lose_replies(2);
     QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x11}), 3),
              EmulatorFixture::padded({0x11, 3}));
-    QCOMPARE(f.keyboard->requests().size(), 3);
+    QCOMPARE(f.emu->requests().size(), 3);
     QCOMPARE(pauses, 2);
 
     // A late reply is a time-out for the host and is not read by the next attempt.
-    f.keyboard->delay_replies(1);
+    f.emu->delay_replies(1);
     QByteArray out;
     QCOMPARE(f.handle->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x0C})), 33);
     QCOMPARE(f.handle->read(out, 32, 500), 0);
@@ -121,10 +121,10 @@ void TestEmulatorBus::lost_and_late_replies()
 void TestEmulatorBus::disconnect_mid_operation()
 {
     EmulatorFixture f;
-    f.keyboard->disconnect_after(2);
+    f.emu->disconnect_after(2);
     f.send({0x11});
     f.send({0x11});  // answered, then the keyboard is gone
-    QVERIFY(!f.keyboard->plugged());
+    QVERIFY(!f.emu->plugged());
     QVERIFY(f.backend.enumerate().isEmpty());
     QCOMPARE(f.handle->write(QByteArray(33, '\0')), -1);
     QByteArray out;
@@ -135,9 +135,9 @@ void TestEmulatorBus::disconnect_mid_operation()
 void TestEmulatorBus::replug_invalidates_handles()
 {
     EmulatorFixture f;
-    f.backend.unplug(f.keyboard);
-    f.backend.plug(f.keyboard);
-    QCOMPARE(f.keyboard->boots(), 2);
+    f.backend.unplug(f.emu);
+    f.backend.plug(f.emu);
+    QCOMPARE(f.emu->boots(), 2);
     QCOMPARE(f.handle->write(QByteArray(33, '\0')), -1);
     f.handle = f.open_rawhid();
     QCOMPARE(f.send({0x11}), EmulatorFixture::padded({0x11, 3}));
@@ -148,13 +148,13 @@ void TestEmulatorBus::reboot_needs_unlock()
     EmulatorFixture f;
     // Locked: answered, no reboot.
     QCOMPARE(f.send({0x0B}), EmulatorFixture::padded({0x0B}));
-    QVERIFY(f.keyboard->plugged());
+    QVERIFY(f.emu->plugged());
     QVERIFY(!open_bootloader(f.backend));
 
     unlock(f);
     // The answer comes before the jump and is still readable afterwards.
     QCOMPARE(f.send({0x0B}), EmulatorFixture::padded({0x0B}));
-    QVERIFY(!f.keyboard->plugged());
+    QVERIFY(!f.emu->plugged());
     QList<HidDeviceInfo> list = f.backend.enumerate();
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].serial_number, QString("kabu:d4f8159c"));
@@ -192,7 +192,7 @@ void TestEmulatorBus::bootloader_commands()
     boot->write(kabu({'X', 'Y', 0x00}));
     QByteArray out;
     QCOMPARE(boot->read(out, 8, 0), 0);
-    QCOMPARE(f.keyboard->bootloader()->requests().size(), 3);
+    QCOMPARE(f.emu->bootloader()->requests().size(), 3);
 }
 
 void TestEmulatorBus::flash_restarts_with_fresh_state()
@@ -207,22 +207,22 @@ void TestEmulatorBus::flash_restarts_with_fresh_state()
     QByteArray chunk1 = QByteArray("VC") + QByteArray(62, '\x11');  // payload, not a command
     QByteArray chunk2(64, '\x22');
     QCOMPARE(boot->write(QByteArray(1, '\0') + chunk1), 65);
-    QCOMPARE(f.keyboard->bootloader()->chunks_received(), 1);
+    QCOMPARE(f.emu->bootloader()->chunks_received(), 1);
     boot->write(QByteArray(1, '\0') + chunk2);
-    QCOMPARE(f.keyboard->bootloader()->image(), chunk1 + chunk2);
+    QCOMPARE(f.emu->bootloader()->image(), chunk1 + chunk2);
     boot->write(kabu({'V', 'C', 0x04}));
     boot->write(kabu({'V', 'C', 0x03}));
 
-    QVERIFY(!f.keyboard->bootloader()->plugged());
-    QVERIFY(f.keyboard->plugged());
-    QVERIFY(f.keyboard->flashed());
+    QVERIFY(!f.emu->bootloader()->plugged());
+    QVERIFY(f.emu->plugged());
+    QVERIFY(f.emu->flashed());
     // Fresh image: the keymap is the image's default again; enable-insecure let it
     // start unlocked so a saved layout can be written back.
     f.handle = f.open_rawhid();
     QCOMPARE(f.send({0x12, 0, 0, 2}).mid(4, 2), QByteArray::fromHex("0029"));
-    QVERIFY(f.keyboard->unlocked());
+    QVERIFY(f.emu->unlocked());
     f.send({0x05, 0, 0, 0, 0x00, 0x05});
-    QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(5));
+    QCOMPARE(f.emu->keycode(0, 0, 0), quint16(5));
 }
 
 void TestEmulatorBus::reboot_without_image_keeps_state()
@@ -235,11 +235,11 @@ void TestEmulatorBus::reboot_without_image_keeps_state()
     f.send({0x0B});
     auto boot = open_bootloader(f.backend);
     boot->write(kabu({'V', 'C', 0x03}));
-    QVERIFY(f.keyboard->plugged());
-    QVERIFY(!f.keyboard->flashed());
-    QCOMPARE(f.keyboard->keycode(0, 0, 0), quint16(4));
-    QVERIFY(f.keyboard->lighting() == c.lighting);
-    QVERIFY(!f.keyboard->unlocked());
+    QVERIFY(f.emu->plugged());
+    QVERIFY(!f.emu->flashed());
+    QCOMPARE(f.emu->keycode(0, 0, 0), quint16(4));
+    QVERIFY(f.emu->lighting() == c.lighting);
+    QVERIFY(!f.emu->unlocked());
 }
 
 void TestEmulatorBus::interrupted_flash_stays_in_bootloader()
@@ -250,20 +250,20 @@ void TestEmulatorBus::interrupted_flash_stays_in_bootloader()
     auto boot = open_bootloader(f.backend);
     boot->write(kabu({'V', 'C', 0x02, 0x03, 0x00}));
     boot->write(QByteArray(65, '\0'));
-    f.keyboard->bootloader()->disconnect_after(1);
+    f.emu->bootloader()->disconnect_after(1);
     boot->write(QByteArray(65, '\0'));  // the second chunk, then the cable is pulled
     QCOMPARE(boot->write(QByteArray(65, '\0')), -1);
-    f.backend.plug(f.keyboard->bootloader());
+    f.backend.plug(f.emu->bootloader());
     boot = open_bootloader(f.backend);
     boot->write(kabu({'V', 'C', 0x03}));
-    QVERIFY(!f.keyboard->plugged());
-    QVERIFY(f.keyboard->bootloader()->plugged());
+    QVERIFY(!f.emu->plugged());
+    QVERIFY(f.emu->bootloader()->plugged());
 }
 
 void TestEmulatorBus::bootloader_that_never_appears()
 {
     EmulatorFixture f;
-    f.keyboard->set_bootloader_appears(false);
+    f.emu->set_bootloader_appears(false);
     unlock(f);
     QCOMPARE(f.send({0x0B}), EmulatorFixture::padded({0x0B}));
     QVERIFY(f.backend.enumerate().isEmpty());

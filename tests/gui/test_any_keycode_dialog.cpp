@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "core/keycodes/keycodes.h"
-#include "gui/any_keycode_dialog.h"
+#include "gui/widgets/any_keycode_dialog.h"
 
 class TestAnyKeycodeDialog : public QObject {
     Q_OBJECT

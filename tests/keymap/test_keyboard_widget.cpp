@@ -24,7 +24,7 @@ Key option_key(double x, double y, int group, int option)
     return k;
 }
 
-KeyWidget* item_at(KeyboardWidget& kw, double x, double y)
+KeyItem* item_at(KeyboardWidget& kw, double x, double y)
 {
     for (const auto& w : kw.all_widgets())
         if (w->desc.x == x && w->desc.y == y)
@@ -76,18 +76,18 @@ void TestKeyboardWidget::rounding()
 
 void TestKeyboardWidget::geometry_at_16_pixels()
 {
-    KeyWidget first(key_at(0, 0), 16);
+    KeyItem first(key_at(0, 0), 16);
     QCOMPARE(first.pitch, 62.4);
     QCOMPARE(first.rect, QRect(0, 0, 59, 59));
     QCOMPARE(first.text_rect, QRect(0, 3, 59, 47));     // 3.12, 46.72
     QCOMPARE(first.mask_rect, QRect(6, 21, 47, 29));    // 6.24, 20.72, 46.72, 29.12
     QCOMPARE(first.nonmask_rect, QRect(0, 1, 59, 21));  // 1.248, 20.72
 
-    KeyWidget next(key_at(1, 0), 16);
+    KeyItem next(key_at(1, 0), 16);
     QCOMPARE(next.rect.x(), 62);
 
     // At unit 10 the pitch is 39: a key at 1.5 units starts at 58.5, which goes to 58.
-    KeyWidget half(key_at(1.5, 0), 10);
+    KeyItem half(key_at(1.5, 0), 10);
     QCOMPARE(half.rect.x(), 58);
 
     // The outline's bottom-right corner is the last pixel inside the key.
@@ -101,7 +101,7 @@ void TestKeyboardWidget::second_rectangle_and_encoder_paths()
     iso.x2 = -0.25;
     iso.width2 = 1.5;
     iso.height2 = 1;
-    KeyWidget enter(iso, 16);
+    KeyItem enter(iso, 16);
     QVERIFY(enter.has2);
     QCOMPARE(enter.rect2, QRect(0, 0, 90, 59));  // 15.6 - 15.6, 93.6 - 3.2
     QVERIFY(enter.polygon.containsPoint(QPointF(5, 30), Qt::OddEvenFill));
@@ -111,9 +111,9 @@ void TestKeyboardWidget::second_rectangle_and_encoder_paths()
     Key e = key_at(0, 0);
     e.encoder_idx = 0;
     e.encoder_dir = 0;
-    EncoderWidget cw(e, 16);
+    EncoderItem cw(e, 16);
     e.encoder_dir = 1;
-    EncoderWidget ccw(e, 16);
+    EncoderItem ccw(e, 16);
     QVERIFY(cw.is_encoder());
     // The arrowhead sits on the middle of the left edge, pointing down or up.
     QCOMPARE(cw.extra_draw_path.boundingRect(), QRectF(-6, 24, 12, 11));
@@ -127,12 +127,12 @@ void TestKeyboardWidget::second_rectangle_and_encoder_paths()
 
 void TestKeyboardWidget::rotated_key_is_hit_on_its_rotated_outline()
 {
-    KeyboardWidget kw(nullptr);
+    KeyboardWidget kw;
     Key rotated = key_at(0, 0);
     rotated.rotation_angle = 90;  // about its own top-left corner
     kw.set_keys({rotated, key_at(2, 0)}, {});
     kw.resize(kw.minimumSizeHint());
-    KeyWidget* r = item_at(kw, 0, 0);
+    KeyItem* r = item_at(kw, 0, 0);
     QVERIFY(r);
 
     // Clockwise by 90 degrees: the key now lies to the left of its corner; the margin
@@ -156,10 +156,10 @@ void TestKeyboardWidget::rotated_key_is_hit_on_its_rotated_outline()
 
 void TestKeyboardWidget::masked_key_splits_into_inner_and_outer_part()
 {
-    KeyboardWidget kw(nullptr);
+    KeyboardWidget kw;
     kw.set_keys({key_at(0, 0), key_at(1, 0)}, {});
     kw.resize(kw.minimumSizeHint());
-    KeyWidget* k = item_at(kw, 0, 0);
+    KeyItem* k = item_at(kw, 0, 0);
     k->masked = true;
     QPointF shift(k->shift_x, k->shift_y);
 
@@ -176,7 +176,7 @@ void TestKeyboardWidget::masked_key_splits_into_inner_and_outer_part()
     QCOMPARE(clicked.count(), 2);
 
     // The same spot of an unmasked key is the whole key.
-    KeyWidget* plain = item_at(kw, 1, 0);
+    KeyItem* plain = item_at(kw, 1, 0);
     QCOMPARE(
         kw.hit_test(QRectF(plain->mask_rect).center() + QPointF(plain->shift_x, plain->shift_y)),
         std::make_pair(plain, false));
@@ -200,7 +200,7 @@ void TestKeyboardWidget::chosen_option_is_drawn_where_option_0_is()
     host.setLayout(editor);
     editor->set_labels(nlohmann::json::parse(R"(["Split", ["Bottom", "A", "B", "C"]])"));
 
-    KeyboardWidget kw(editor);
+    KeyboardWidget kw(editor->layout_choice());
     // Group 0: option 0 is one key at (1, 0); option 1 is two keys 4 units below.
     // Group 1 option 2 sits to the right, with option 0 at (0, 1).
     kw.set_keys({key_at(0, 0), option_key(1, 0, 0, 0), option_key(1, 4, 0, 1),
@@ -223,7 +223,7 @@ void TestKeyboardWidget::chosen_option_is_drawn_where_option_0_is()
     QCOMPARE(kw.min_height, height0);
 
     // No layout editor: option 0 of every group.
-    KeyboardWidget plain(nullptr);
+    KeyboardWidget plain;
     plain.set_keys({option_key(1, 0, 0, 0), option_key(1, 4, 0, 1)}, {});
     QCOMPARE(plain.widgets.size(), 1);
     QCOMPARE(plain.widgets[0]->desc.y, 0.0);
@@ -231,7 +231,7 @@ void TestKeyboardWidget::chosen_option_is_drawn_where_option_0_is()
 
 void TestKeyboardWidget::decals_take_no_part()
 {
-    KeyboardWidget with(nullptr), without(nullptr);
+    KeyboardWidget with, without(nullptr);
     Key far = key_at(10, 10), before = key_at(-3, -3);
     far.decal = before.decal = true;
     with.set_keys({before, key_at(0, 0), key_at(1, 0), far}, {});
@@ -244,7 +244,7 @@ void TestKeyboardWidget::decals_take_no_part()
 
 void TestKeyboardWidget::selection_order_and_wrap()
 {
-    KeyboardWidget kw(nullptr);
+    KeyboardWidget kw;
     kw.set_keys({key_at(0, 1), key_at(1, 0), key_at(0, 0)}, {});
     // Top to bottom, then left to right.
     QCOMPARE(kw.widgets[0], item_at(kw, 0, 0));
@@ -273,7 +273,7 @@ void TestKeyboardWidget::selection_order_and_wrap()
 
 void TestKeyboardWidget::double_click_asks_for_any_keycode()
 {
-    KeyboardWidget kw(nullptr);
+    KeyboardWidget kw;
     kw.set_keys({key_at(0, 0)}, {});
     kw.resize(kw.minimumSizeHint());
     QSignalSpy anykey(&kw, &KeyboardWidget::anykey);

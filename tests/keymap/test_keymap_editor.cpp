@@ -8,16 +8,16 @@
 #include <QPushButton>
 
 #include "core/app/errors.h"
-#include "core/keycodes/keycode_display.h"
 #include "core/keycodes/keycodes.h"
 #include "core/keycodes/keymaps.h"
 #include "core/protocol/unlocker.h"
-#include "gui/any_keycode_dialog.h"
-#include "gui/dialogs.h"
-#include "gui/tabbed_keycodes.h"
-#include "gui/unlocker_dialog.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/unlocker_dialog.h"
+#include "gui/widgets/any_keycode_dialog.h"
+#include "gui/widgets/keycode_display.h"
 #include "gui/widgets/square_button.h"
-#include "keymap_fixture.h"
+#include "gui/widgets/tabbed_keycodes.h"
+#include "tests/support/keymap_fixture.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ void TestKeymapEditor::inner_part_of_a_masked_key()
     KeymapFixture f;
     f.host.show();
     KeyboardWidget* kw = f.widget();
-    KeyWidget* lt = f.key(0, 1);
+    KeyItem* lt = f.key(0, 1);
     QVERIFY(lt->masked);
 
     QTest::mouseClick(kw, Qt::LeftButton, {}, f.inner_of(lt));
@@ -253,7 +253,7 @@ void TestKeymapEditor::layout_option_changes_are_written()
 void TestKeymapEditor::reset_keycode_unlocks_first()
 {
     KeymapFixture f;
-    UnlockerDialog::install(f.layout_editor, nullptr);
+    UnlockerDialog::install({f.layout_editor->layout_choice(), {}, {}});
     f.emulated->hold_unlock_keys();
     f.widget()->active_key = f.key(0, 3);
 
@@ -270,7 +270,7 @@ void TestKeymapEditor::reset_keycode_unlocks_first()
         QCOMPARE(texts.size(), 3);
         QCOMPARE(texts[2], QString("按住以下按键，直到进度100%时解锁:"));
         int on = 0;
-        for (KeyWidget* w : dlg->keyboard_reference->widgets)
+        for (KeyItem* w : dlg->keyboard_reference->widgets)
             on += w->on ? 1 : 0;
         QCOMPARE(on, 2);
         QCOMPARE(dlg->keyboard_reference->get_scale(), 0.5);
@@ -305,7 +305,7 @@ void TestKeymapEditor::reset_keycode_unlocks_first()
 void TestKeymapEditor::unlock_ends_once_when_the_keyboard_stops_answering()
 {
     KeymapFixture f;
-    UnlockerDialog::install(f.layout_editor, nullptr);
+    UnlockerDialog::install({f.layout_editor->layout_choice(), {}, {}});
     f.widget()->active_key = f.key(0, 3);
     // Nobody holds the keys; the keyboard goes away while the dialog polls.
     QTimer::singleShot(450, [&] { f.backend.unplug(f.emulated); });
@@ -329,7 +329,7 @@ void TestKeymapEditor::unlock_ends_once_when_the_keyboard_stops_answering()
 void TestKeymapEditor::keyboard_language_relabels_keys()
 {
     KeymapFixture f;
-    KeyWidget* z = f.key(0, 2);
+    KeyItem* z = f.key(0, 2);
     QCOMPARE(z->text, QString("Z"));
     QCOMPARE(z->color, std::nullopt);
 

@@ -12,15 +12,15 @@
 #include "core/protocol/unlocker.h"
 #include "emulator/emulated_keyboard.h"
 #include "emulator/emulator_backend.h"
-#include "gui/dialogs.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/editor_container.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
-#include "gui/unlocker_dialog.h"
 #include "gui/widgets/keyboard_widget.h"
-#include "keymap_fixture.h"
+#include "tests/support/keymap_fixture.h"
 
 // The keymap editor inside the real main window: File menu layout files and the
 // Security menu's unlock, lock and reboot.
@@ -39,9 +39,9 @@ private:
     std::unique_ptr<MainWindow> window;
     SleepFunction previous_sleep;
 
-    KeyWidget* key(int row, int col) const
+    KeyItem* key(int row, int col) const
     {
-        for (KeyWidget* w : window->keymap_editor->container->widgets)
+        for (KeyItem* w : window->keymap_editor->container->widgets)
             if (!w->is_encoder() && w->desc.row == row && w->desc.col == col)
                 return w;
         return nullptr;

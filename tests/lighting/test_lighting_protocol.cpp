@@ -1,7 +1,8 @@
 #include <QtTest>
 
 #include "core/app/errors.h"
-#include "tests/macro/groups_fixture.h"
+#include "tests/support/error_of.h"
+#include "tests/support/groups_fixture.h"
 
 using nlohmann::json;
 
@@ -59,16 +60,6 @@ json definition(const char* lighting, bool advanced = true)
                      {"underglow_rgb_matrix", "advanced"},
                      {"rgb_indicators", "advanced"}};
     return d;
-}
-
-QString error_of(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 QByteArray wire(const QString& hex)

@@ -4,6 +4,7 @@
 #include "core/keycodes/keycodes.h"
 #include "core/macro/macro_buffer.h"
 #include "core/macro/macro_key.h"
+#include "tests/support/error_of.h"
 
 using nlohmann::json;
 
@@ -40,16 +41,6 @@ ActionPtr make(const QString& kind, const QVector<int>& codes)
     if (kind == "down")
         return std::make_shared<ActionDown>(codes);
     return std::make_shared<ActionUp>(codes);
-}
-
-QString error_of(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 QString describe_keys(const KeySequence& keys)

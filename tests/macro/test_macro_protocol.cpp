@@ -2,7 +2,8 @@
 
 #include "core/app/errors.h"
 #include "core/keycodes/keycodes.h"
-#include "groups_fixture.h"
+#include "tests/support/error_of.h"
+#include "tests/support/groups_fixture.h"
 
 using nlohmann::json;
 
@@ -18,16 +19,6 @@ EmulatedKeyboardConfig board(int count, int memory, const QByteArray& buffer = Q
     c.macro_buffer = buffer;
     c.start_unlocked = true;
     return c;
-}
-
-QString error_of(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 }  // namespace

@@ -7,14 +7,14 @@
 
 #include <memory>
 
-#include "core/keycodes/keycode_display.h"
 #include "core/keycodes/keycodes.h"
 #include "core/keycodes/keymap/keymap_tables.h"
 #include "core/kle/kle_serial.h"
-#include "gui/tabbed_keycodes.h"
 #include "gui/widgets/flowlayout.h"
+#include "gui/widgets/keycode_display.h"
 #include "gui/widgets/keycode_pictures.h"
 #include "gui/widgets/square_button.h"
+#include "gui/widgets/tabbed_keycodes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/app/errors.h"
 #include "core/device/kelo_device.h"
 #include "emulator/lzma_pack.h"
-#include "protocol_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 using json = nlohmann::json;
 

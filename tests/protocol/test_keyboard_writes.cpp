@@ -4,7 +4,7 @@
 
 #include "core/app/errors.h"
 #include "core/protocol/layout_file.h"
-#include "protocol_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;

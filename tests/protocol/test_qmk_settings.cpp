@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "core/app/errors.h"
-#include "protocol_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 using json = nlohmann::json;
 

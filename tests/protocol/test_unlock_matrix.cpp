@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "core/app/errors.h"
-#include "protocol_fixture.h"
+#include "tests/support/emulator_fixture.h"
 
 using json = nlohmann::json;
 

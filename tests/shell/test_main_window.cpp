@@ -19,20 +19,20 @@
 #include "core/app/logger.h"
 #include "core/device/kelo_device.h"
 #include "core/hid/hid_backend.h"
-#include "core/keycodes/keycode_display.h"
 #include "core/keycodes/keymaps.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
 #include "emulator/emulated_keyboard.h"
 #include "emulator/emulator_backend.h"
-#include "gui/dialogs.h"
+#include "gui/dialogs/dialogs.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
-#include "gui/themes.h"
 #include "gui/uncaught_hook.h"
+#include "gui/widgets/keycode_display.h"
+#include "gui/widgets/themes.h"
 
 namespace {
 nlohmann::json small_definition()

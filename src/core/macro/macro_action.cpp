@@ -1,8 +1,8 @@
 #include "core/macro/macro_action.h"
 
 #include "core/app/errors.h"
+#include "core/commands/constants.h"
 #include "core/keycodes/keycodes.h"
-#include "core/protocol/constants.h"
 
 #include <typeinfo>
 

@@ -3,7 +3,7 @@
 #include <QTextCodec>
 
 #include "core/app/errors.h"
-#include "core/protocol/constants.h"
+#include "core/commands/constants.h"
 
 namespace {
 

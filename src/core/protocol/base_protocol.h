@@ -7,7 +7,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "core/protocol/constants.h"
+#include "core/commands/constants.h"
 
 class HidHandle;
 

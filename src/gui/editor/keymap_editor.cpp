@@ -14,12 +14,12 @@
 #include "core/device/kelo_device.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
-#include "gui/any_keycode_dialog.h"
-#include "gui/dialogs.h"
+#include "gui/dialogs/dialogs.h"
 #include "gui/editor/layout_editor.h"
-#include "gui/tabbed_keycodes.h"
+#include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/square_button.h"
+#include "gui/widgets/tabbed_keycodes.h"
 
 void ClickableWidget::mousePressEvent(QMouseEvent* event)
 {
@@ -40,7 +40,7 @@ KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
     layout_labels_container->addStretch();
     layout_labels_container->addLayout(layout_size);
 
-    container = new KeyboardWidget(layout_editor);
+    container = new KeyboardWidget(layout_editor->layout_choice());
     container->setObjectName("keymap_keyboard");
     connect(container, &KeyboardWidget::clicked, this, &KeymapEditor::on_key_clicked);
     connect(container, &KeyboardWidget::deselected, this, &KeymapEditor::on_key_deselected);
@@ -151,7 +151,7 @@ Keyboard* KeymapEditor::live_keyboard() const
     return kb && keyboard && kb->keyboard.get() == keyboard ? keyboard : nullptr;
 }
 
-int KeymapEditor::item_keycode(const KeyWidget* item) const
+int KeymapEditor::item_keycode(const KeyItem* item) const
 {
     if (!live_keyboard() || !item)
         return -1;
@@ -175,7 +175,7 @@ void KeymapEditor::refresh_layer_display()
         layer_buttons[layer]->setChecked(layer == current_layer);
     }
     const QPalette palette = KeycodeDisplay::application_palette();
-    for (KeyWidget* w : container->widgets) {
+    for (KeyItem* w : container->widgets) {
         int code = item_keycode(w);
         if (code >= 0)
             KeycodeDisplay::display_keycode(*w, code, palette);
@@ -214,7 +214,7 @@ void KeymapEditor::on_container_clicked()
 
 void KeymapEditor::set_key(int keycode)
 {
-    KeyWidget* item = container->active_key;
+    KeyItem* item = container->active_key;
     if (!item || !live_keyboard())
         return;
     if (item->is_encoder())
@@ -225,7 +225,7 @@ void KeymapEditor::set_key(int keycode)
     container->select_next();
 }
 
-int KeymapEditor::keycode_for(KeyWidget* item, int keycode) const
+int KeymapEditor::keycode_for(KeyItem* item, int keycode) const
 {
     // With the inner part selected only a basic keycode fits, and it replaces the low byte.
     if (!container->active_mask)
@@ -236,7 +236,7 @@ int KeymapEditor::keycode_for(KeyWidget* item, int keycode) const
     return (current & 0xFF00) | keycode;
 }
 
-void KeymapEditor::set_key_keycode(KeyWidget* item, int keycode)
+void KeymapEditor::set_key_keycode(KeyItem* item, int keycode)
 {
     int row = item->desc.row.value_or(-1), col = item->desc.col.value_or(-1);
     if (row < 0 || col < 0)
@@ -248,7 +248,7 @@ void KeymapEditor::set_key_keycode(KeyWidget* item, int keycode)
     refresh_layer_display();
 }
 
-void KeymapEditor::set_encoder_keycode(KeyWidget* item, int keycode)
+void KeymapEditor::set_encoder_keycode(KeyItem* item, int keycode)
 {
     int index = item->desc.encoder_idx.value_or(-1),
         direction = item->desc.encoder_dir.value_or(-1);
@@ -263,7 +263,7 @@ void KeymapEditor::set_encoder_keycode(KeyWidget* item, int keycode)
 
 void KeymapEditor::on_any_keycode()
 {
-    KeyWidget* item = container->active_key;
+    KeyItem* item = container->active_key;
     if (!item || !live_keyboard())
         return;
     int current = item_keycode(item);

@@ -4,12 +4,12 @@
 #include <QList>
 #include <QWidget>
 
-#include "core/keycodes/keycode_display.h"
 #include "gui/editor/basic_editor.h"
+#include "gui/widgets/keycode_display.h"
 
 class Keyboard;
 class KeyboardWidget;
-class KeyWidget;
+class KeyItem;
 class LayoutEditor;
 class QHBoxLayout;
 class QPushButton;
@@ -60,7 +60,7 @@ public:
     void adjust_zoom(double delta);
 
     // The keycode a shown item stands for on the current layer; -1 when unknown.
-    int item_keycode(const KeyWidget* item) const;
+    int item_keycode(const KeyItem* item) const;
 
     LayoutEditor* layout_editor;
     Keyboard* keyboard = nullptr;
@@ -79,9 +79,9 @@ private:
     void on_empty_space_clicked();
     // The code to store for item: the whole keycode, or with the inner part selected the
     // item's outer part around a basic keycode; -1 when the keycode does not fit.
-    int keycode_for(KeyWidget* item, int keycode) const;
-    void set_key_keycode(KeyWidget* item, int keycode);
-    void set_encoder_keycode(KeyWidget* item, int keycode);
+    int keycode_for(KeyItem* item, int keycode) const;
+    void set_key_keycode(KeyItem* item, int keycode);
+    void set_encoder_keycode(KeyItem* item, int keycode);
     // The kept keyboard object, or null once its device dropped it (a reopen that
     // failed replaces it): an invalid rebuild keeps the last keyboard for display.
     Keyboard* live_keyboard() const;

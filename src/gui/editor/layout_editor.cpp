@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
@@ -119,7 +120,7 @@ void SelectChoice::change(int value)
 
 LayoutEditor::LayoutEditor(QWidget* parent) : BasicEditor(parent)
 {
-    keyboard_preview = new KeyboardWidget(this);
+    keyboard_preview = new KeyboardWidget(layout_choice());
     keyboard_preview->set_enabled(false);
     keyboard_preview->set_scale(0.7);
 
@@ -204,6 +205,13 @@ void LayoutEditor::unpack(quint64 value)
         (*it)->unpack(bits.right(n));
         bits.chop(n);
     }
+}
+
+LayoutChoice LayoutEditor::layout_choice()
+{
+    return [editor = QPointer<LayoutEditor>(this)](int group) {
+        return editor ? editor->get_choice(group) : 0;
+    };
 }
 
 int LayoutEditor::get_choice(int index) const

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gui/editor/basic_editor.h"
+#include "gui/widgets/keyboard_widget.h"
 
 class QCheckBox;
 class QComboBox;
@@ -92,6 +93,8 @@ public:
     // Value of choice number index (0/1 for a checkbox, the option index for a list);
     // 0 for an index the keyboard's labels do not have.
     int get_choice(int index) const;
+    // get_choice for keyboard pictures; answers option 0 once this editor is gone.
+    LayoutChoice layout_choice();
 
     // Replaces the controls by those of a label list (texts and lists); no `changed`.
     void set_labels(const nlohmann::json& labels);

@@ -13,8 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui/editor/layout_editor.h"
-#include "gui/themes.h"
+#include "gui/widgets/themes.h"
 
 int round_half_even(double v)
 {
@@ -38,21 +37,21 @@ QPainterPath rounded_path(const QRect& r, double radius)
 
 }  // namespace
 
-KeyWidget::KeyWidget(const Key& desc, Kind kind) : desc(desc), encoder_(kind == Kind::Encoder)
+KeyItem::KeyItem(const Key& desc, Kind kind) : desc(desc), encoder_(kind == Kind::Encoder)
 {
     rotation_angle = desc.rotation_angle;
     has2 = desc.width2 != desc.width || desc.height2 != desc.height || desc.x2 != 0 || desc.y2 != 0;
 }
 
-KeyWidget::KeyWidget(const Key& desc, double unit, double shift_x, double shift_y)
-    : KeyWidget(desc, Kind::Key)
+KeyItem::KeyItem(const Key& desc, double unit, double shift_x, double shift_y)
+    : KeyItem(desc, Kind::Key)
 {
     update_position(unit, shift_x, shift_y);
 }
 
-KeyWidget::~KeyWidget() = default;
+KeyItem::~KeyItem() = default;
 
-void KeyWidget::update_position(double new_unit, double new_shift_x, double new_shift_y)
+void KeyItem::update_position(double new_unit, double new_shift_x, double new_shift_y)
 {
     bool unit_changed = new_unit != unit;
     if (!unit_changed && new_shift_x == shift_x && new_shift_y == shift_y)
@@ -93,7 +92,7 @@ void KeyWidget::update_position(double new_unit, double new_shift_x, double new_
     bbox = polygon.boundingRect();
 }
 
-QPolygonF KeyWidget::map_rect(const QRect& r) const
+QPolygonF KeyItem::map_rect(const QRect& r) const
 {
     // Same order as the painter: shift, then rotate about the centre of rotation.
     QTransform t;
@@ -109,7 +108,7 @@ QPolygonF KeyWidget::map_rect(const QRect& r) const
     return poly;
 }
 
-void KeyWidget::calculate_draw_paths()
+void KeyItem::calculate_draw_paths()
 {
     double side = pitch * SHADOW_SIDE_PADDING, top = pitch * SHADOW_TOP_PADDING,
            bottom = pitch * SHADOW_BOTTOM_PADDING;
@@ -129,13 +128,13 @@ void KeyWidget::calculate_draw_paths()
     extra_draw_path = QPainterPath();
 }
 
-EncoderWidget::EncoderWidget(const Key& desc, double unit, double shift_x, double shift_y)
-    : KeyWidget(desc, Kind::Encoder)
+EncoderItem::EncoderItem(const Key& desc, double unit, double shift_x, double shift_y)
+    : KeyItem(desc, Kind::Encoder)
 {
     update_position(unit, shift_x, shift_y);
 }
 
-void EncoderWidget::calculate_draw_paths()
+void EncoderItem::calculate_draw_paths()
 {
     double side = pitch * SHADOW_SIDE_PADDING, top = pitch * SHADOW_TOP_PADDING,
            bottom = pitch * SHADOW_BOTTOM_PADDING;
@@ -163,8 +162,8 @@ void EncoderWidget::calculate_draw_paths()
     extra_draw_path.closeSubpath();
 }
 
-KeyboardWidget::KeyboardWidget(LayoutEditor* layout_editor, QWidget* parent)
-    : QWidget(parent), layout_editor(layout_editor)
+KeyboardWidget::KeyboardWidget(LayoutChoice layout_choice, QWidget* parent)
+    : QWidget(parent), layout_choice(std::move(layout_choice))
 {
     setMouseTracking(true);
 }
@@ -190,9 +189,9 @@ void KeyboardWidget::set_keys(const QList<Key>& keys, const QList<Key>& encoders
 
     double unit = font_unit();
     for (const Key& k : keys)
-        items.push_back(std::make_unique<KeyWidget>(k, unit));
+        items.push_back(std::make_unique<KeyItem>(k, unit));
     for (const Key& k : encoders)
-        items.push_back(std::make_unique<EncoderWidget>(k, unit));
+        items.push_back(std::make_unique<EncoderItem>(k, unit));
     for (const auto& item : items) {
         if (item->desc.layout_index == -1)
             common_widgets.append(item.get());
@@ -205,9 +204,9 @@ void KeyboardWidget::set_keys(const QList<Key>& keys, const QList<Key>& encoders
 void KeyboardWidget::place_widgets()
 {
     double unit = font_unit();
-    QList<KeyWidget*> shown;
+    QList<KeyItem*> shown;
 
-    for (KeyWidget* w : common_widgets) {
+    for (KeyItem* w : common_widgets) {
         w->update_position(unit);
         shown.append(w);
     }
@@ -215,15 +214,15 @@ void KeyboardWidget::place_widgets()
     // Top-left corner of every (group, option) variant, to move the chosen variant onto
     // the place of option 0.
     QMap<QPair<int, int>, QPointF> corners;
-    for (KeyWidget* w : widgets_for_layout) {
+    for (KeyItem* w : widgets_for_layout) {
         w->update_position(unit);
         QPair<int, int> key(w->desc.layout_index, w->desc.layout_option);
         QPointF c = corners.value(key, QPointF(1000000.0, 1000000.0));
         corners[key] = QPointF(std::min(c.x(), w->bbox.left()), std::min(c.y(), w->bbox.top()));
     }
-    for (KeyWidget* w : widgets_for_layout) {
+    for (KeyItem* w : widgets_for_layout) {
         int group = w->desc.layout_index;
-        int choice = layout_editor ? layout_editor->get_choice(group) : 0;
+        int choice = layout_choice ? layout_choice(group) : 0;
         if (w->desc.layout_option != choice)
             continue;
         QPointF own = corners.value(qMakePair(group, w->desc.layout_option));
@@ -235,14 +234,14 @@ void KeyboardWidget::place_widgets()
     }
 
     double left = 1000000.0, top = 1000000.0;
-    for (KeyWidget* w : shown) {
+    for (KeyItem* w : shown) {
         if (w->desc.decal)
             continue;
         left = std::min(left, w->bbox.left());
         top = std::min(top, w->bbox.top());
     }
     if (left < 1000000.0) {
-        for (KeyWidget* w : shown)
+        for (KeyItem* w : shown)
             w->update_position(unit, w->shift_x + padding - left, w->shift_y + padding - top);
     }
     widgets = shown;
@@ -252,16 +251,16 @@ void KeyboardWidget::update_layout()
 {
     place_widgets();
     widgets.erase(
-        std::remove_if(widgets.begin(), widgets.end(), [](KeyWidget* w) { return w->desc.decal; }),
+        std::remove_if(widgets.begin(), widgets.end(), [](KeyItem* w) { return w->desc.decal; }),
         widgets.end());
-    std::stable_sort(widgets.begin(), widgets.end(), [](KeyWidget* a, KeyWidget* b) {
+    std::stable_sort(widgets.begin(), widgets.end(), [](KeyItem* a, KeyItem* b) {
         if (a->rect.y() != b->rect.y())
             return a->rect.y() < b->rect.y();
         return a->rect.x() < b->rect.x();
     });
 
     double right = 0, bottom = 0;
-    for (KeyWidget* w : widgets) {
+    for (KeyItem* w : widgets) {
         right = std::max(right, w->bbox.right());
         bottom = std::max(bottom, w->bbox.bottom());
     }
@@ -310,7 +309,7 @@ void KeyboardWidget::paintEvent(QPaintEvent*)
     else
         mask_font.setPixelSize(std::max(1, round_half_even(normal_font.pixelSize() * 0.8)));
 
-    for (KeyWidget* w : widgets) {
+    for (KeyItem* w : widgets) {
         qp.save();
         qp.scale(scale, scale);
         qp.translate(w->shift_x, w->shift_y);
@@ -352,12 +351,12 @@ void KeyboardWidget::paintEvent(QPaintEvent*)
     }
 }
 
-std::pair<KeyWidget*, bool> KeyboardWidget::hit_test(const QPointF& pos) const
+std::pair<KeyItem*, bool> KeyboardWidget::hit_test(const QPointF& pos) const
 {
     if (scale <= 0)
         return {nullptr, false};
     QPointF p = pos / scale;
-    for (KeyWidget* w : widgets) {
+    for (KeyItem* w : widgets) {
         if (w->masked && w->mask_polygon.containsPoint(p, Qt::OddEvenFill))
             return {w, true};
         if (w->polygon.containsPoint(p, Qt::OddEvenFill))
@@ -396,7 +395,7 @@ bool KeyboardWidget::event(QEvent* ev)
 {
     if (ev->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(ev);
-        KeyWidget* key = hit_test(help->pos()).first;
+        KeyItem* key = hit_test(help->pos()).first;
         if (key)
             QToolTip::showText(help->globalPos(), key->tooltip);
         else

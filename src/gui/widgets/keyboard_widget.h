@@ -8,15 +8,19 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/keycodes/keycode_display.h"
 #include "core/kle/kle_serial.h"
+#include "gui/widgets/keycode_display.h"
 
-class LayoutEditor;
+// Which option of a layout-option group a keyboard picture shows. Without one, every
+// group shows option 0.
+using LayoutChoice = std::function<int(int group)>;
 
 constexpr double KEY_SIZE_RATIO = 3.7;
 constexpr double KEY_SPACING_RATIO = 0.2;
@@ -34,32 +38,24 @@ int round_half_even(double v);
 // One drawn key: geometry derived from its record, plus what the owner wants shown on
 // it. Not a Qt widget; the keyboard widget paints and hit-tests it. The label policy
 // fills it through the display-item interface.
-class KeyWidget : public KeycodeDisplayItem {
+class KeyItem : public KeycodeDisplayItem {
 public:
-    KeyWidget(const Key& desc, double unit, double shift_x = 0, double shift_y = 0);
-    ~KeyWidget() override;
-    KeyWidget(const KeyWidget&) = delete;
-    KeyWidget& operator=(const KeyWidget&) = delete;
+    KeyItem(const Key& desc, double unit, double shift_x = 0, double shift_y = 0);
+    ~KeyItem() override;
+    KeyItem(const KeyItem&) = delete;
+    KeyItem& operator=(const KeyItem&) = delete;
 
     // Recomputes the geometry for a unit (font height in pixels) and a shift; does
     // nothing when neither changed.
     void update_position(double unit, double shift_x = 0, double shift_y = 0);
 
-    void setText(const QString& text) { this->text = text; }
-    void setMaskText(const QString& text) { mask_text = text; }
-    void setToolTip(const QString& text) { tooltip = text; }
-    void setActive(bool value) { active = value; }
-    void setOn(bool value) { on = value; }
-    void setPressed(bool value) { pressed = value; }
-    void setColor(const std::optional<QColor>& value) { color = value; }
-    void setMaskColor(const std::optional<QColor>& value) { mask_color = value; }
-
+    // What the label policy shows on the key; the state flags below are set directly.
     void set_masked(bool value) override { masked = value; }
-    void set_text(const QString& value) override { setText(value); }
-    void set_mask_text(const QString& value) override { setMaskText(value); }
-    void set_tooltip(const QString& value) override { setToolTip(value); }
-    void set_color(const std::optional<QColor>& value) override { setColor(value); }
-    void set_mask_color(const std::optional<QColor>& value) override { setMaskColor(value); }
+    void set_text(const QString& value) override { text = value; }
+    void set_mask_text(const QString& value) override { mask_text = value; }
+    void set_tooltip(const QString& value) override { tooltip = value; }
+    void set_color(const std::optional<QColor>& value) override { color = value; }
+    void set_mask_color(const std::optional<QColor>& value) override { mask_color = value; }
 
     bool is_encoder() const { return encoder_; }
 
@@ -84,7 +80,7 @@ public:
 protected:
     enum class Kind { Key, Encoder };
     // Leaves the geometry to the derived class's constructor.
-    KeyWidget(const Key& desc, Kind kind);
+    KeyItem(const Key& desc, Kind kind);
     virtual void calculate_draw_paths();
     QPolygonF map_rect(const QRect& r) const;
 
@@ -93,9 +89,9 @@ private:
 };
 
 // One direction of an encoder: a circle with an arrowhead.
-class EncoderWidget : public KeyWidget {
+class EncoderItem : public KeyItem {
 public:
-    EncoderWidget(const Key& desc, double unit, double shift_x = 0, double shift_y = 0);
+    EncoderItem(const Key& desc, double unit, double shift_x = 0, double shift_y = 0);
 
 protected:
     void calculate_draw_paths() override;
@@ -106,7 +102,7 @@ protected:
 class KeyboardWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit KeyboardWidget(LayoutEditor* layout_editor, QWidget* parent = nullptr);
+    explicit KeyboardWidget(LayoutChoice layout_choice = {}, QWidget* parent = nullptr);
     ~KeyboardWidget() override;
 
     void set_keys(const QList<Key>& keys, const QList<Key>& encoders);
@@ -114,7 +110,7 @@ public:
     void select_next();
     void deselect();
     // (item, inner area) under a widget position; (nullptr, false) for none.
-    std::pair<KeyWidget*, bool> hit_test(const QPointF& pos) const;
+    std::pair<KeyItem*, bool> hit_test(const QPointF& pos) const;
 
     void set_enabled(bool val) { enabled = val; }
     bool get_enabled() const { return enabled; }
@@ -125,16 +121,16 @@ public:
     QSize sizeHint() const override;
 
     // Every item in construction order (keys, then encoders).
-    const std::vector<std::unique_ptr<KeyWidget>>& all_widgets() const { return items; }
+    const std::vector<std::unique_ptr<KeyItem>>& all_widgets() const { return items; }
 
-    LayoutEditor* layout_editor;
+    LayoutChoice layout_choice;
     int padding = KEYBOARD_WIDGET_PADDING;
-    QList<KeyWidget*> common_widgets, widgets_for_layout;
+    QList<KeyItem*> common_widgets, widgets_for_layout;
     // Shown items in selection, drawing and hit-test order.
-    QList<KeyWidget*> widgets;
+    QList<KeyItem*> widgets;
     // Minimum size in pixels (named so as not to hide QWidget::width()/height()).
     int min_width = 0, min_height = 0;
-    KeyWidget* active_key = nullptr;
+    KeyItem* active_key = nullptr;
     bool active_mask = false;
 
 signals:
@@ -153,7 +149,7 @@ private:
     void place_widgets();
     double font_unit() const;
 
-    std::vector<std::unique_ptr<KeyWidget>> items;
+    std::vector<std::unique_ptr<KeyItem>> items;
     bool enabled = true;
     double scale = 1;
 };

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QString>
 
-#include "core/keycodes/keycode_display.h"
+#include "gui/widgets/keycode_display.h"
 
 class Keycode;
 

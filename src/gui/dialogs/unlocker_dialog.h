@@ -4,24 +4,32 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+#include "gui/widgets/keyboard_widget.h"
 
 class BaseProtocol;
 class Keyboard;
-class KeyboardWidget;
-class LayoutEditor;
-class MainWindow;
 class QProgressBar;
 class QTimer;
 
 // The modal dialog that shows which keys to hold and how far the keyboard's count has
 // run, and the procedure behind the unlock gate. It cannot be closed by the user: it
 // ends when the keyboard reports itself unlocked (or stops answering).
+// What the unlock procedure needs from the window around it: how to draw the keyboard
+// and how to lock the interface while it runs. Empty members are skipped.
+struct UnlockerContext {
+    LayoutChoice layout_choice;
+    std::function<void()> lock_ui;
+    std::function<void()> unlock_ui;
+};
+
 class UnlockerDialog : public QDialog {
     Q_OBJECT
 public:
     // Starts the unlock at once (sends the start request and begins polling).
-    UnlockerDialog(LayoutEditor* layout_editor, Keyboard* keyboard, QWidget* parent = nullptr);
+    UnlockerDialog(LayoutChoice layout_choice, Keyboard* keyboard, QWidget* parent = nullptr);
     ~UnlockerDialog() override;
 
     void update_reference();
@@ -33,13 +41,10 @@ public:
     // Throws when the keyboard stopped answering during the unlock.
     static int unlock(BaseProtocol& keyboard);
     static void on_dialog_finished(int result);
-    // Sets the layout editor and main window the procedure uses and installs the
-    // procedure in the gate. The main window may be null (no interface lock then).
-    static void install(LayoutEditor* layout_editor, MainWindow* main_window);
+    // Sets what the procedure uses around it and installs the procedure in the gate.
+    static void install(UnlockerContext context);
 
-    // Guarded: a window or editor that is gone (tests build several) is simply not used.
-    static QPointer<LayoutEditor> global_layout_editor;
-    static QPointer<MainWindow> global_main_window;
+    static UnlockerContext context;
     static std::optional<int> dlg_retval;
 
     Keyboard* keyboard;

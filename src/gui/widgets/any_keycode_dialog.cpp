@@ -1,4 +1,4 @@
-#include "gui/any_keycode_dialog.h"
+#include "gui/widgets/any_keycode_dialog.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "core/keycodes/keycode_display.h"
+#include "gui/widgets/keycode_display.h"
 
 #include <algorithm>
 

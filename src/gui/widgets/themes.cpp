@@ -1,4 +1,4 @@
-#include "gui/themes.h"
+#include "gui/widgets/themes.h"
 
 #include <QApplication>
 #include <QColor>

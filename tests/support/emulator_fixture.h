@@ -1,6 +1,7 @@
 #pragma once
 
-// Shared by the protocol tests: a real Keyboard talking to one emulated keyboard.
+// One emulated keyboard on its own bus, with a real Keyboard object on its raw-HID
+// interface the way the application opens one.
 
 #include <QByteArray>
 #include <QList>
@@ -74,7 +75,7 @@ inline EmulatedKeyboardConfig basic_config(const nlohmann::json& definition)
 
 inline QString repo_resource(const QString& name)
 {
-    return QString(KELO_REPO_DIR) + "/resources/" + name;
+    return QString(KELO_RESOURCES_DIR) + "/" + name;
 }
 
 // Unlocks the emulated keyboard the way a user holding the keys would, and counts calls.
@@ -104,7 +105,7 @@ struct RecordingUnlocker {
 
 class EmulatorFixture {
 public:
-    explicit EmulatorFixture(const EmulatedKeyboardConfig& config)
+    explicit EmulatorFixture(const EmulatedKeyboardConfig& config = small_config())
     {
         set_hid_backend(&backend);
         previous_sleep = set_hid_sleep([this](int ms) { slept_ms += ms; });
@@ -129,6 +130,66 @@ public:
                 handle = backend.open_path(d.path);
         keyboard = std::make_unique<Keyboard>(handle.get(), hid_send);
         keyboard->close_handle = [this] { handle.reset(); };
+    }
+
+    // Another handle on the raw-HID interface, as a second opener gets it.
+    std::unique_ptr<HidHandle> open_rawhid()
+    {
+        for (const HidDeviceInfo& d : backend.enumerate())
+            if (d.usage_page == RAWHID_USAGE_PAGE && d.usage == RAWHID_USAGE)
+                return hid_backend().open_path(d.path);
+        return nullptr;
+    }
+
+    // One request through the application's transport, one attempt.
+    QByteArray send(std::initializer_list<int> bytes) { return send(msg(bytes)); }
+    QByteArray send(const QByteArray& m) { return hid_send(handle.get(), m, 1); }
+
+    static QByteArray msg(std::initializer_list<int> bytes)
+    {
+        QByteArray m;
+        for (int b : bytes)
+            m.append(static_cast<char>(b));
+        return m;
+    }
+    // A 32-byte reply as the firmware builds it: the request, then `changes` on top.
+    static QByteArray padded(std::initializer_list<int> bytes)
+    {
+        QByteArray m = msg(bytes);
+        return m + QByteArray(32 - m.size(), '\0');
+    }
+
+    // A small board with a bit of everything: two encoders, macros, dynamic entries,
+    // QMK settings, per-key lighting and two unlock keys.
+    static EmulatedKeyboardConfig small_config()
+    {
+        EmulatedKeyboardConfig c;
+        c.definition = nlohmann::json::parse(R"({
+            "name": "Tiny",
+            "matrix": {"rows": 2, "cols": 10},
+            "layouts": {"keymap": [["0,0", "0,1", "0,9", "1,0",
+                                    "0,0\n\n\n\n\n\n\n\n\ne", "0,1\n\n\n\n\n\n\n\n\ne",
+                                    "1,1\n\n\n\n\n\n\n\n\ne"]]},
+            "lighting": "kelorgb"
+        })");
+        c.layers = 3;
+        c.keymap[{0, 0, 0}] = 0x29;
+        c.keymap[{2, 1, 9}] = 0x5101;
+        c.encoders[{1, 1, 0}] = 0x00A9;
+        c.macro_count = 4;
+        c.macro_buffer_size = 40;
+        c.macro_buffer = QByteArray("ab\0c\0", 5);
+        c.tap_dance_count = 2;
+        c.combo_count = 1;
+        c.key_override_count = 1;
+        c.tap_dance = {{{0x29, 0, 0x35, 0, 0x39, 0, 0, 0, 200, 0}}};
+        c.qmk_settings = {{2, 2, 50}, {7, 2, 200}, {8, 1, 3}};
+        c.kelorgb = true;
+        c.kelorgb_effects = {1, 2, 3};
+        c.rgb_maximum_brightness = 150;
+        c.unlock_keys = {{0, 0}, {1, 9}};
+        c.unlock_counter = 3;
+        return c;
     }
 
     QList<QByteArray> requests() const { return emu->requests(); }

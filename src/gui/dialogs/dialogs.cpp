@@ -1,4 +1,4 @@
-#include "gui/dialogs.h"
+#include "gui/dialogs/dialogs.h"
 
 #include <QFileDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "gui/unlocker_dialog.h"
+#include "gui/dialogs/unlocker_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,12 +14,9 @@
 #include "core/app/errors.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
-#include "gui/editor/layout_editor.h"
-#include "gui/main_window.h"
 #include "gui/widgets/keyboard_widget.h"
 
-QPointer<LayoutEditor> UnlockerDialog::global_layout_editor;
-QPointer<MainWindow> UnlockerDialog::global_main_window;
+UnlockerContext UnlockerDialog::context;
 std::optional<int> UnlockerDialog::dlg_retval;
 
 namespace {
@@ -31,7 +28,7 @@ QString tr_unlocker(const char* text)
 
 }  // namespace
 
-UnlockerDialog::UnlockerDialog(LayoutEditor* layout_editor, Keyboard* keyboard, QWidget* parent)
+UnlockerDialog::UnlockerDialog(LayoutChoice layout_choice, Keyboard* keyboard, QWidget* parent)
     : QDialog(parent), keyboard(keyboard)
 {
     setObjectName("unlocker_dialog");
@@ -46,7 +43,7 @@ UnlockerDialog::UnlockerDialog(LayoutEditor* layout_editor, Keyboard* keyboard, 
         layout->addWidget(new QLabel(tr_unlocker(text)));
     }
 
-    keyboard_reference = new KeyboardWidget(layout_editor);
+    keyboard_reference = new KeyboardWidget(std::move(layout_choice));
     keyboard_reference->setEnabled(false);
     keyboard_reference->set_scale(0.5);
     layout->addWidget(keyboard_reference);
@@ -75,7 +72,7 @@ void UnlockerDialog::update_reference()
     for (const auto& w : keyboard_reference->all_widgets()) {
         const Key& k = w->desc;
         if (k.row && k.col && unlock_keys.contains(qMakePair(*k.row, *k.col)))
-            w->setOn(true);
+            w->on = true;
     }
     keyboard_reference->update_layout();
     keyboard_reference->update();
@@ -143,20 +140,19 @@ int UnlockerDialog::unlock(BaseProtocol& base)
     dlg_retval.reset();
     // Construction sends the start request; its error reaches the caller before the
     // interface is locked.
-    UnlockerDialog dlg(global_layout_editor, keyboard);
+    UnlockerDialog dlg(context.layout_choice, keyboard);
     connect(&dlg, &QDialog::finished, &UnlockerDialog::on_dialog_finished);
 
-    QPointer<MainWindow> window = global_main_window;
-    if (window)
-        window->lock_ui();
+    if (context.lock_ui)
+        context.lock_ui();
     struct Release {
-        QPointer<MainWindow> w;
+        std::function<void()> unlock_ui;
         ~Release()
         {
-            if (w)
-                w->unlock_ui();
+            if (unlock_ui)
+                unlock_ui();
         }
-    } release{window};
+    } release{context.unlock_ui};
 
     dlg.setWindowModality(Qt::ApplicationModal);
     dlg.show();
@@ -173,9 +169,8 @@ int UnlockerDialog::unlock(BaseProtocol& base)
     return result;
 }
 
-void UnlockerDialog::install(LayoutEditor* layout_editor, MainWindow* main_window)
+void UnlockerDialog::install(UnlockerContext new_context)
 {
-    global_layout_editor = layout_editor;
-    global_main_window = main_window;
+    context = std::move(new_context);
     Unlocker::set_implementation([](BaseProtocol& keyboard) { UnlockerDialog::unlock(keyboard); });
 }

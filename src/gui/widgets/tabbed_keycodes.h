@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/keycodes/keycode_display.h"
+#include "gui/widgets/keycode_display.h"
 
 class FlowLayout;
 class KeycodeGroup;

@@ -74,16 +74,16 @@ struct KeymapFixture {
     KeyboardWidget* widget() const { return editor->container; }
 
     // The shown item of a matrix position, or of an encoder (index, direction).
-    KeyWidget* key(int row, int col) const
+    KeyItem* key(int row, int col) const
     {
-        for (KeyWidget* w : widget()->widgets)
+        for (KeyItem* w : widget()->widgets)
             if (!w->is_encoder() && w->desc.row == row && w->desc.col == col)
                 return w;
         return nullptr;
     }
-    KeyWidget* encoder(int index, int direction) const
+    KeyItem* encoder(int index, int direction) const
     {
-        for (KeyWidget* w : widget()->widgets)
+        for (KeyItem* w : widget()->widgets)
             if (w->is_encoder() && w->desc.encoder_idx == index && w->desc.encoder_dir == direction)
                 return w;
         return nullptr;
@@ -93,8 +93,8 @@ struct KeymapFixture {
     {
         return (drawing_point * widget()->get_scale()).toPoint();
     }
-    QPoint centre_of(KeyWidget* w) const { return screen_point(w->bbox.center()); }
-    QPoint inner_of(KeyWidget* w) const
+    QPoint centre_of(KeyItem* w) const { return screen_point(w->bbox.center()); }
+    QPoint inner_of(KeyItem* w) const
     {
         return screen_point(QRectF(w->mask_rect).center() + QPointF(w->shift_x, w->shift_y));
     }

@@ -1,4 +1,4 @@
-#include "gui/tabbed_keycodes.h"
+#include "gui/widgets/tabbed_keycodes.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-#include "core/keycodes/keycode_display.h"
 #include "core/keycodes/keycodes.h"
 #include "core/kle/kle_serial.h"
 #include "gui/widgets/flowlayout.h"
+#include "gui/widgets/keycode_display.h"
 #include "gui/widgets/keycode_pictures.h"
 #include "gui/widgets/square_button.h"
 

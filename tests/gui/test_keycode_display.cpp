@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "core/app/errors.h"
-#include "core/keycodes/keycode_display.h"
 #include "core/keycodes/keycodes.h"
 #include "core/keycodes/keymaps.h"
+#include "gui/widgets/keycode_display.h"
 
 namespace {
 
