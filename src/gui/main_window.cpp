@@ -474,7 +474,7 @@ std::shared_ptr<KeloDevice> MainWindow::current_device() const
 KeloKeyboard* MainWindow::current_keyboard() const
 {
     auto* kb = dynamic_cast<KeloKeyboard*>(current_device().get());
-    return (kb && kb->keyboard) ? kb : nullptr;
+    return (kb && kb->keyboard && kb->is_open()) ? kb : nullptr;
 }
 
 std::shared_ptr<KeloDevice> MainWindow::editor_device() const
@@ -483,7 +483,10 @@ std::shared_ptr<KeloDevice> MainWindow::editor_device() const
     // work with that, so they all see no device.
     if (unsupported_device_)
         return nullptr;
-    return current_device();
+    // A device closed under the window (rebooted into its bootloader) is no device for
+    // the editors until the watcher or the user selects one again.
+    std::shared_ptr<KeloDevice> device = current_device();
+    return device && device->is_open() ? device : nullptr;
 }
 
 void MainWindow::on_click_refresh()
@@ -676,6 +679,15 @@ void MainWindow::reboot_to_bootloader()
     } catch (...) {
         unlock_error = std::current_exception();
     }
+    // The keyboard is gone once asked, answered or not: no editor may keep writing to it.
+    struct Rebuild {
+        MainWindow* window;
+        ~Rebuild()
+        {
+            window->rebuild();
+            window->refresh_tabs();
+        }
+    } rebuild_after{this};
     kb->keyboard->reset();
     if (unlock_error)
         std::rethrow_exception(unlock_error);
