@@ -234,7 +234,10 @@ void QmkSettingsEditor::recreate_gui()
 {
     clear_gui();
     const std::set<int>& supported = keyboard->supported_settings;
-    for (const nlohmann::json& tab : QmkSettings::settings_defs().at("tabs")) {
+    // Without a definition (its file failed to load) there is nothing to show.
+    const nlohmann::json tabs_def =
+        QmkSettings::settings_defs().value("tabs", nlohmann::json::array());
+    for (const nlohmann::json& tab : tabs_def) {
         const nlohmann::json& fields = tab.at("fields");
         bool any = false;
         for (const nlohmann::json& field : fields)
