@@ -30,12 +30,14 @@
 #include "core/protocol/unlocker.h"
 #include "core/settings/qmk_settings.h"
 #include "gui/app_context.h"
+#include "gui/dialogs/about_keyboard.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/editor/qmk_settings_editor.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -169,6 +171,15 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
 
     create_editors();
 
+    // Modal but not waited for; the window keeps the last dialog until the next one.
+    show_about_keyboard = [dialog = QPointer<AboutKeyboard>()](QWidget* parent,
+                                                               KeloKeyboard* kb) mutable {
+        delete dialog;
+        dialog = new AboutKeyboard(*kb, parent);
+        dialog->setModal(true);
+        dialog->show();
+    };
+
     // The gate's dialog draws the keyboard by the layout options editor's choices and
     // takes this window's interface lock.
     UnlockerDialog::install({layout_editor->layout_choice(),
@@ -261,6 +272,7 @@ void MainWindow::create_editors()
             UncaughtHook::report(e);
         }
     }
+    add_editor(Tab::QmkSettings, new QmkSettingsEditor());
 }
 
 void MainWindow::register_editor(Tab tab, BasicEditor* editor)
