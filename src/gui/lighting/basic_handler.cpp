@@ -90,10 +90,13 @@ QSlider* BasicHandler::make_slider(std::function<void(Keyboard&, int)> action)
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setMinimum(0);
     slider->setMaximum(255);
-    senders_ << new SliderSender(slider, [this, action = std::move(action)](int value) {
-        if (Keyboard* kb = live_keyboard())
-            action(*kb, value);
-    });
+    senders_ << new SliderSender(
+        slider,
+        [this, action = std::move(action)](int value) {
+            if (Keyboard* kb = live_keyboard())
+                action(*kb, value);
+        },
+        this);
     return slider;
 }
 

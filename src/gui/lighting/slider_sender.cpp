@@ -2,8 +2,8 @@
 
 #include <QSlider>
 
-SliderSender::SliderSender(QSlider* slider, std::function<void(int)> send)
-    : QObject(slider), send_(std::move(send))
+SliderSender::SliderSender(QSlider* slider, std::function<void(int)> send, QObject* parent)
+    : QObject(parent), send_(std::move(send))
 {
     timer_.setSingleShot(true);
     timer_.setInterval(0);

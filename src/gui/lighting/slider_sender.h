@@ -16,7 +16,9 @@ class QSlider;
 class SliderSender : public QObject {
     Q_OBJECT
 public:
-    SliderSender(QSlider* slider, std::function<void(int)> send);
+    // parent owns the sender; it is the object send works on, so a slider outliving it
+    // sends nothing.
+    SliderSender(QSlider* slider, std::function<void(int)> send, QObject* parent);
 
     // Sends the waiting value now, if there is one.
     void flush();
