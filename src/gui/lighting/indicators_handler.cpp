@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QSlider>
 
-#include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/widgets/clickable_label.h"
 
@@ -68,12 +67,6 @@ const LockAccess LOCKS[3] = {
      &PL::set_scroll_lock_underglow_led, &PL::set_scroll_lock_logo_led, &PL::set_scroll_lock_led},
 };
 
-const Keyboard* keyboard_of(const std::shared_ptr<KeloDevice>& device)
-{
-    auto* kb = dynamic_cast<KeloKeyboard*>(device.get());
-    return kb ? kb->keyboard.get() : nullptr;
-}
-
 bool has_key_and_underglow_entries(const Keyboard& kb)
 {
     return kb.rgb_matrix_control == "advanced" || kb.rgb_matrix_control == "base";
@@ -126,7 +119,7 @@ IndicatorsRGBHandler::IndicatorsRGBHandler(QGridLayout* container) : BasicHandle
 
 bool IndicatorsRGBHandler::valid() const
 {
-    const Keyboard* kb = keyboard_of(device);
+    const Keyboard* kb = device_keyboard();
     return kb && kb->rgb_indicators == "advanced";
 }
 

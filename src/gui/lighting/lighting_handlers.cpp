@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QSlider>
 
-#include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/widgets/clickable_label.h"
 
@@ -20,12 +19,6 @@ QString tr(const char* text)
 QString unknown_effect()
 {
     return tr("未知灯效 (%1)");
-}
-
-const Keyboard* keyboard_of(const std::shared_ptr<KeloDevice>& device)
-{
-    auto* kb = dynamic_cast<KeloKeyboard*>(device.get());
-    return kb ? kb->keyboard.get() : nullptr;
 }
 
 // Placeholders until the first refresh names the keyboard's effects.
@@ -49,7 +42,7 @@ QmkBacklightHandler::QmkBacklightHandler(QGridLayout* container) : BasicHandler(
 
 bool QmkBacklightHandler::valid() const
 {
-    const Keyboard* kb = keyboard_of(device);
+    const Keyboard* kb = device_keyboard();
     return kb && kb->lighting_qmk_backlight;
 }
 
@@ -89,7 +82,7 @@ QmkRgblightHandler::QmkRgblightHandler(QGridLayout* container) : BasicHandler(co
 
 bool QmkRgblightHandler::valid() const
 {
-    const Keyboard* kb = keyboard_of(device);
+    const Keyboard* kb = device_keyboard();
     return kb && kb->lighting_qmk_rgblight;
 }
 
@@ -166,7 +159,7 @@ KeloRGBHandler::KeloRGBHandler(QGridLayout* container) : BasicHandler(container)
 
 bool KeloRGBHandler::valid() const
 {
-    const Keyboard* kb = keyboard_of(device);
+    const Keyboard* kb = device_keyboard();
     return kb && kb->lighting_kelorgb;
 }
 
@@ -225,7 +218,7 @@ ControllerRGBHandler::ControllerRGBHandler(QGridLayout* container) : BasicHandle
 
 bool ControllerRGBHandler::valid() const
 {
-    const Keyboard* kb = keyboard_of(device);
+    const Keyboard* kb = device_keyboard();
     return kb && kb->rgb_matrix_control == "advanced";
 }
 
@@ -249,7 +242,7 @@ LogoRGBHandler::LogoRGBHandler(QGridLayout* container) : BasicHandler(container)
 
 bool LogoRGBHandler::valid() const
 {
-    const Keyboard* kb = keyboard_of(device);
+    const Keyboard* kb = device_keyboard();
     return kb && kb->rgb_matrix_control == "advanced" && kb->logo_rgb;
 }
 
@@ -289,7 +282,7 @@ UnderglowRGBHandler::UnderglowRGBHandler(QGridLayout* container) : BasicHandler(
 
 bool UnderglowRGBHandler::valid() const
 {
-    const Keyboard* kb = keyboard_of(device);
+    const Keyboard* kb = device_keyboard();
     return kb && kb->underglow_rgb_matrix == "advanced";
 }
 
