@@ -36,8 +36,10 @@
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
 #include "gui/editor/keymap_editor.h"
+#include "gui/editor/indicator_configurator.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/editor/qmk_settings_editor.h"
+#include "gui/editor/rgb_configurator.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -251,18 +253,6 @@ MainWindow* MainWindow::instance()
 
 void MainWindow::create_editors()
 {
-    // Editors join here, each with one add_editor line, in this order (it is also the
-    // rebuild order: the layout options editor first, since the keymap editor and the
-    // matrix tester draw keys by its choices):
-    // layout options, keymap (given layout_editor), firmware flasher (given this
-    // window), macros, tap dance, combos, key overrides, QMK settings (its definition
-    // is loaded through appctx_ first), matrix tester (given layout_editor), lighting,
-    // indicators.
-    layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
-    keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
-    layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
-    layout_save = [this] { return keymap_editor->save_layout(); };
-
     // Every keyboard load reads the QMK settings the definition file names, with or
     // without the settings editor.
     if (appctx_) {
@@ -272,7 +262,17 @@ void MainWindow::create_editors()
             UncaughtHook::report(e);
         }
     }
+
+    // One add_editor line per editor, in rebuild order: the layout options editor
+    // first, since the keymap editor and the matrix tester draw keys by its choices.
+    // The tab order is the Tab enumeration's.
+    layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
+    keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
+    layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
+    layout_save = [this] { return keymap_editor->save_layout(); };
     add_editor(Tab::QmkSettings, new QmkSettingsEditor());
+    add_editor(Tab::Lighting, new RGBConfigurator());
+    add_editor(Tab::Indicators, new IndicatorConfigurator());
 }
 
 void MainWindow::register_editor(Tab tab, BasicEditor* editor)
