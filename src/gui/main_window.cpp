@@ -36,6 +36,7 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/editor/macro_editor.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -251,6 +252,7 @@ void MainWindow::create_editors()
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
+    add_editor(Tab::Macros, new MacroRecorder());
 
     // Every keyboard load reads the QMK settings the definition file names, with or
     // without the settings editor.
