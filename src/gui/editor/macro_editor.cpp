@@ -124,7 +124,8 @@ Keyboard* MacroRecorder::live_keyboard() const
 
 int MacroRecorder::shown_pages() const
 {
-    return keyboard ? qBound(0, keyboard->macro_count, int(MAX_MACROS)) : 0;
+    Keyboard* kb = live_keyboard();
+    return kb ? qBound(0, kb->macro_count, int(MAX_MACROS)) : 0;
 }
 
 void MacroRecorder::rebuild(std::shared_ptr<KeloDevice> dev)
@@ -136,8 +137,12 @@ void MacroRecorder::rebuild(std::shared_ptr<KeloDevice> dev)
         recorder->stop();
         discard_recording_ = false;
     }
-    if (!valid())
+    if (!valid()) {
+        // The pages stay as they are, but nothing reaches a keyboard any more.
+        keyboard = nullptr;
+        keyboard_device.reset();
         return;
+    }
     keyboard_device = device;
     keyboard = static_cast<KeloKeyboard*>(device.get())->keyboard.get();
 
@@ -154,6 +159,9 @@ void MacroRecorder::rebuild(std::shared_ptr<KeloDevice> dev)
 
 QByteArray MacroRecorder::serialize() const
 {
+    Keyboard* keyboard = live_keyboard();
+    if (!keyboard)
+        return QByteArray();
     MacroList macros;
     for (int i = 0; i < shown_pages(); ++i)
         macros.push_back(macro_tabs[i]->actions());
@@ -173,6 +181,9 @@ QByteArray MacroRecorder::serialize() const
 
 void MacroRecorder::deserialize(const QByteArray& data)
 {
+    Keyboard* keyboard = live_keyboard();
+    if (!keyboard)
+        return;
     suppress_change = true;
     const QList<QByteArray> pieces = macro_buffer_split(data, keyboard->macro_count);
     kept_macros = pieces.mid(MAX_MACROS);
@@ -194,6 +205,7 @@ void MacroRecorder::deserialize(const QByteArray& data)
 
 void MacroRecorder::on_change()
 {
+    Keyboard* keyboard = live_keyboard();
     if (suppress_change || !keyboard)
         return;
     QByteArray data;
@@ -220,6 +232,9 @@ void MacroRecorder::on_change()
 
 void MacroRecorder::update_tab_titles()
 {
+    Keyboard* keyboard = live_keyboard();
+    if (!keyboard)
+        return;
     const QList<QByteArray> pieces = macro_buffer_split(keyboard->macro, keyboard->macro_count);
     for (int x = 0; x < shown_pages() && x < tabs->count(); ++x) {
         bool modified = true;
@@ -235,7 +250,13 @@ void MacroRecorder::on_save()
     Keyboard* kb = live_keyboard();
     if (!kb)
         return;
-    const QByteArray data = serialize();
+    QByteArray data;
+    try {
+        data = serialize();
+    } catch (const Error&) {
+        // The gauge already says why this cannot be stored.
+        return;
+    }
     // Only a changed buffer that the keyboard can hold is ever written.
     if (data == kb->macro || data.size() > kb->macro_memory)
         return;

@@ -54,6 +54,8 @@ MacroTab::MacroTab(bool enable_recorder, QWidget* parent)
     : QVBoxLayout(parent), enable_recorder_(enable_recorder)
 {
     container = new QGridLayout();
+    // The action editors take the width; arrows, kind and "×" keep their own.
+    container->setColumnStretch(2, 1);
     auto* rows = new QVBoxLayout();
     rows->addLayout(container);
     rows->addStretch();
