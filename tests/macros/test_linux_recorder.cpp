@@ -71,8 +71,6 @@ QList<Recorded> collect(const QList<QList<QVariant>>& spy)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(KeyPtr)
-
 class TestLinuxRecorder : public QObject {
     Q_OBJECT
 

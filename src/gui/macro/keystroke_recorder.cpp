@@ -11,8 +11,6 @@
 #include "gui/macro/windows_recorder.h"
 #endif
 
-Q_DECLARE_METATYPE(KeyPtr)
-
 KeystrokeRecorder::KeystrokeRecorder(QWidget* parent) : QWidget(parent)
 {
     qRegisterMetaType<KeyPtr>("KeyPtr");

@@ -5,6 +5,9 @@
 
 #include "core/macro/macro_key.h"
 
+// Records travel in signals, also queued ones.
+Q_DECLARE_METATYPE(KeyPtr)
+
 // A system-wide keystroke recorder: a small always-on-top window with a stop button
 // that, between start() and stop(), reports every key press and release.
 class KeystrokeRecorder : public QWidget {
