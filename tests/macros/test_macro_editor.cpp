@@ -85,6 +85,7 @@ private slots:
     void apply_text();
     void text_window_files();
     void macros_beyond_the_pages_survive_a_save();
+    void untouched_macros_keep_their_bytes();
     void recording_becomes_rows();
     void failed_recording_leaves_the_page();
     void keyboard_going_away();
@@ -455,6 +456,29 @@ void TestMacroEditor::macros_beyond_the_pages_survive_a_save()
     QCOMPARE(f.stored(expected.size()), expected);
     QCOMPARE(f.keyboard()->macro, expected);
     QVERIFY(!f.editor->btn_save->isEnabled());
+}
+
+void TestMacroEditor::untouched_macros_keep_their_bytes()
+{
+    // Macro 1 holds an item of a newer firmware, macro 2 text that is not UTF-8: the
+    // pages show what they can, and saving macro 0 leaves both exactly as they were.
+    EmulatedKeyboardConfig c = macro_config();
+    c.macro_buffer = bytes("ab\0x\x01\x09zy\0\xff\xfe\0\0", 12);
+    MacroFixture f(c);
+    QCOMPARE(saved(f.page(1)), QString(R"([["text","xzy"]])"));
+    QCOMPARE(f.editor->tabs->tabText(1), QString("宏1"));
+    QCOMPARE(f.editor->tabs->tabText(2), QString("宏2"));
+    QVERIFY(!f.editor->btn_save->isEnabled());
+
+    text_field(f.page(0)->lines[0])->setText("A");
+    f.editor->btn_save->click();
+    QCOMPARE(f.stored(11), bytes("A\0x\x01\x09zy\0\xff\xfe\0\0", 11));
+
+    // An edited macro is stored as its rows say.
+    text_field(f.page(1)->lines[0])->setText("xz");
+    QCOMPARE(f.editor->tabs->tabText(1), QString("宏1*"));
+    f.editor->btn_save->click();
+    QCOMPARE(f.stored(9), bytes("A\0xz\0\xff\xfe\0\0", 9));
 }
 
 void TestMacroEditor::recording_becomes_rows()

@@ -157,19 +157,27 @@ void MacroRecorder::rebuild(std::shared_ptr<KeloDevice> dev)
     on_change();
 }
 
+QByteArray MacroRecorder::page_bytes(int x) const
+{
+    Keyboard* keyboard = live_keyboard();
+    const MacroActions actions = macro_tabs[x]->actions();
+    // Bytes the parser cannot show as they are (items of newer firmware, text that is
+    // not UTF-8) survive as long as nobody edits that macro.
+    if (x < int(loaded_actions.size()) && macro_actions_equal(actions, loaded_actions[size_t(x)]))
+        return loaded_pieces.value(x);
+    return keyboard->macro_serialize(actions);
+}
+
 QByteArray MacroRecorder::serialize() const
 {
     Keyboard* keyboard = live_keyboard();
     if (!keyboard)
         return QByteArray();
-    MacroList macros;
-    for (int i = 0; i < shown_pages(); ++i)
-        macros.push_back(macro_tabs[i]->actions());
-    if (kept_macros.isEmpty())
-        return keyboard->macros_serialize(macros);
+    if (keyboard->macro_count <= 0)
+        return keyboard->macros_serialize(MacroList());
     QByteArray out;
-    for (const MacroActions& actions : macros) {
-        out += keyboard->macro_serialize(actions);
+    for (int i = 0; i < shown_pages(); ++i) {
+        out += page_bytes(i);
         out.append('\0');
     }
     for (const QByteArray& piece : kept_macros) {
@@ -179,6 +187,19 @@ QByteArray MacroRecorder::serialize() const
     return out;
 }
 
+void MacroRecorder::remember_loaded(const QByteArray& data)
+{
+    Keyboard* keyboard = live_keyboard();
+    const QList<QByteArray> pieces = macro_buffer_split(data, keyboard->macro_count);
+    kept_macros = pieces.mid(MAX_MACROS);
+    loaded_pieces.clear();
+    loaded_actions.clear();
+    for (int i = 0; i < shown_pages(); ++i) {
+        loaded_pieces.append(pieces.value(i));
+        loaded_actions.push_back(clone_actions(macro_tabs[i]->actions()));
+    }
+}
+
 void MacroRecorder::deserialize(const QByteArray& data)
 {
     Keyboard* keyboard = live_keyboard();
@@ -186,7 +207,6 @@ void MacroRecorder::deserialize(const QByteArray& data)
         return;
     suppress_change = true;
     const QList<QByteArray> pieces = macro_buffer_split(data, keyboard->macro_count);
-    kept_macros = pieces.mid(MAX_MACROS);
     for (int i = 0; i < shown_pages(); ++i) {
         MacroTab* tab = macro_tabs[i];
         tab->clear();
@@ -195,6 +215,7 @@ void MacroRecorder::deserialize(const QByteArray& data)
                 tab->add_action(ui);
     }
     suppress_change = false;
+    remember_loaded(data);
 
     lbl_extra->setVisible(!kept_macros.isEmpty());
     lbl_extra->setText(tr("此键盘共有 %1 个宏, 这里可以编辑前 %2 个; 其余 %3 个宏保存时保持不变。")
@@ -239,7 +260,7 @@ void MacroRecorder::update_tab_titles()
     for (int x = 0; x < shown_pages() && x < tabs->count(); ++x) {
         bool modified = true;
         try {
-            modified = pieces.value(x) != keyboard->macro_serialize(macro_tabs[x]->actions());
+            modified = pieces.value(x) != page_bytes(x);
         } catch (const Error&) {}
         tabs->setTabText(x, QString("宏%1").arg(x) + (modified ? "*" : ""));
     }
@@ -262,6 +283,7 @@ void MacroRecorder::on_save()
         return;
     Unlocker::unlock(*kb);
     kb->set_macro(data);
+    remember_loaded(data);
     on_change();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include "core/macro/macro_action.h"
 #include "core/macro/macro_key.h"
 #include "gui/editor/basic_editor.h"
 
@@ -57,6 +58,10 @@ public:
     QPushButton* btn_revert;
     // The raw bytes of the macros beyond the pages, as last read or written.
     QList<QByteArray> kept_macros;
+    // Each page's macro as last read or written: its bytes and the actions shown for
+    // them. A page still showing those actions is stored with those very bytes.
+    QList<QByteArray> loaded_pieces;
+    std::vector<MacroActions> loaded_actions;
 
 private:
     void on_record(MacroTab* tab, bool append);
@@ -65,6 +70,10 @@ private:
     void on_recorder_stopped();
     void connect_recorder();
     int shown_pages() const;
+    // The bytes page x stores: as read while its actions are unchanged, else encoded.
+    QByteArray page_bytes(int x) const;
+    // The pages as they are now are what the keyboard holds.
+    void remember_loaded(const QByteArray& data);
     // The kept keyboard object, or null once its device dropped it.
     Keyboard* live_keyboard() const;
 
