@@ -34,8 +34,10 @@
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
+#include "gui/editor/firmware_flasher.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/editor/matrix_test.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -249,6 +251,9 @@ void MainWindow::create_editors()
     // indicators.
     layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
+    add_editor(Tab::Firmware, new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
+                                                   [this] { on_click_refresh(); }}));
+    add_editor(Tab::MatrixTest, new MatrixTest(layout_editor));
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
 
