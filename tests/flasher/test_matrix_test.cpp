@@ -34,7 +34,8 @@ private slots:
     void validity();
     void presses_set_marks();
     void locked_keyboard_offers_unlock();
-    void unplugged_keyboard_stops_silently();
+    void keyboard_gone_stops_silently_data();
+    void keyboard_gone_stops_silently();
 
 private:
     void start(const EmulatedKeyboardConfig& config = keymap_test_config());
@@ -222,15 +223,26 @@ void TestMatrixTest::locked_keyboard_offers_unlock()
     QTRY_VERIFY(key(0, 0)->pressed);
 }
 
-void TestMatrixTest::unplugged_keyboard_stops_silently()
+void TestMatrixTest::keyboard_gone_stops_silently_data()
 {
+    QTest::addColumn<bool>("reboot");
+    QTest::newRow("unplugged") << false;
+    QTest::newRow("rebooted into its bootloader") << true;
+}
+
+void TestMatrixTest::keyboard_gone_stops_silently()
+{
+    QFETCH(bool, reboot);
     start();
     emulated->hold_unlock_keys();
     window->unlock_keyboard();
     show_matrix_tab();
     QTRY_VERIFY(!backend->log().isEmpty() && backend->log().last().bytes.startsWith("\x02\x03"));
 
-    backend->unplug(emulated);
+    if (reboot)
+        window->reboot_to_bootloader();
+    else
+        backend->unplug(emulated);
     QTRY_VERIFY(!tester->timer->isActive());
     int requests = backend->log().size();
     QTest::qWait(100);

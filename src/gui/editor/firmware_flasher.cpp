@@ -102,9 +102,14 @@ void FirmwareFlasher::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
     txt_logger->clear();
-    // The refresh that ends a flash rebuilds this tab: its record stays readable.
+    // The refresh that ends a flash (or the device change that follows a failed one)
+    // rebuilds this tab: the flash's record stays readable once more.
     for (const QString& line : flash_record_)
         txt_logger->appendPlainText(line);
+    if (flash_record_.isEmpty())
+        progress_bar->setValue(0);
+    if (!busy_)
+        flash_record_.clear();
     if (!valid())
         return;
     if (dynamic_cast<KeloBootloader*>(device.get())) {

@@ -102,7 +102,8 @@ void MatrixTest::rebuild(std::shared_ptr<KeloDevice> dev)
 Keyboard* MatrixTest::live_keyboard() const
 {
     auto* kb = dynamic_cast<KeloKeyboard*>(device.get());
-    return kb && keyboard && kb->keyboard.get() == keyboard ? keyboard : nullptr;
+    // A keyboard rebooted into its bootloader has no handle any more.
+    return kb && keyboard && kb->keyboard.get() == keyboard && keyboard->dev ? keyboard : nullptr;
 }
 
 void MatrixTest::activate()
