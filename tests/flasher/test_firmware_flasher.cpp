@@ -40,6 +40,8 @@ private slots:
     void bootloader_never_appears();
     void keyboard_never_returns();
     void transfer_fails_midway();
+    void flash_without_restore();
+    void keyboard_gone_before_flash_data();
     void keyboard_gone_before_flash();
 
 private:
@@ -335,19 +337,57 @@ void TestFirmwareFlasher::transfer_fails_midway()
     QVERIFY(!emulated->flashed());
 }
 
+void TestFirmwareFlasher::flash_without_restore()
+{
+    flasher->chk_restore_keymap->setChecked(false);
+    window->current_keyboard()->keyboard->set_key(0, 0, 2, 0x0028);
+    emulated->hold_unlock_keys();
+    backend->clear_log();
+
+    flash(write_file(good_file()));
+
+    QStringList lines = log_lines();
+    QVERIFY2(lines.contains("完成!"), qPrintable(lines.join(" | ")));
+    QVERIFY(!lines.contains("正在备份当前布局..."));
+    QCOMPARE(lines.count("正在寻找设备..."), 1);  // the bootloader; not the keyboard
+    QVERIFY(!bootloader_requests(*backend).contains(pad_for_kabu("VC\x04")));
+    // The fresh image's keymap stands; the keyboard stays locked.
+    QVERIFY(emulated->flashed());
+    QCOMPARE(emulated->keycode(0, 0, 2), quint16(0x001D));
+    QVERIFY(!emulated->unlocked());
+    QVERIFY(flasher->backup_path.isEmpty());
+    QCOMPARE(window->ui_lock_count, 0);
+}
+
+void TestFirmwareFlasher::keyboard_gone_before_flash_data()
+{
+    QTest::addColumn<bool>("reboot");
+    QTest::newRow("unplugged") << false;
+    QTest::newRow("rebooted from the Security menu") << true;
+}
+
 void TestFirmwareFlasher::keyboard_gone_before_flash()
 {
+    QFETCH(bool, reboot);
     // No file chosen: a log line, nothing locked.
     flasher->btn_flash->click();
     QCOMPARE(last_log_line(), QString("错误: 请选择一个固件更新包"));
     QCOMPARE(window->ui_lock_count, 0);
 
-    // The keyboard was unplugged behind the window's back.
-    backend->unplug(emulated);
+    // The keyboard went away behind the window's back (the watcher is idle here).
+    if (reboot) {
+        emulated->hold_unlock_keys();
+        window->reboot_to_bootloader();
+    } else {
+        backend->unplug(emulated);
+    }
+    backend->clear_log();
     flash(write_file(good_file()));
-    QVERIFY2(last_log_line().startsWith("错误: "), qPrintable(last_log_line()));
+    QCOMPARE(last_log_line(), QString("错误: failed to communicate with the device"));
+    QVERIFY(bootloader_requests(*backend).isEmpty());
     QCOMPARE(window->ui_lock_count, 0);
     QVERIFY(flasher->btn_flash->isEnabled());
+    QVERIFY(Dialogs::shown().size() == 1);  // the file dialog, no error box
 }
 
 int main(int argc, char** argv)

@@ -36,6 +36,11 @@ KeloKeyboard* running_keyboard(const std::shared_ptr<KeloDevice>& device)
     return kb && kb->keyboard ? kb : nullptr;
 }
 
+QString error_text(const std::exception& e)
+{
+    return "错误: " + QString::fromUtf8(e.what());
+}
+
 QString path_text(const std::shared_ptr<KeloDevice>& device)
 {
     return QString::fromUtf8(device->desc.path);
@@ -296,6 +301,9 @@ void FirmwareFlasher::on_click_flash()
 
     if (KeloKeyboard* kb = running_keyboard(device)) {
         try {
+            // Rebooted or gone since the tab was built: its handle is closed.
+            if (!kb->keyboard->dev)
+                throw RuntimeError("failed to communicate with the device");
             uid_restore = kb->keyboard->get_uid();
             if (chk_restore_keymap->isChecked()) {
                 log("正在备份当前布局...");
@@ -312,8 +320,9 @@ void FirmwareFlasher::on_click_flash()
             Unlocker::unlock(*kb->keyboard);
             log("以引导加载模式重新启动...");
             kb->keyboard->reset();
-        } catch (const Error& e) {
-            return fail("错误: " + e.message());
+        } catch (const std::exception& e) {
+            // Whatever went wrong, the interface must not stay locked.
+            return fail(error_text(e));
         }
 
         std::shared_ptr<KeloDevice> bootloader = search_device(DeviceKind::Bootloader, uid_restore);
@@ -328,8 +337,8 @@ void FirmwareFlasher::on_click_flash()
             throw RuntimeError("no device");
         if (!device->is_open())
             device->open();
-    } catch (const Error& e) {
-        return fail("错误: " + e.message());
+    } catch (const std::exception& e) {
+        return fail(error_text(e));
     }
     start_worker(data);
 }
@@ -391,8 +400,8 @@ void FirmwareFlasher::on_complete(const QString& text)
             kb->keyboard->restore_layout(*layout_restore);
             kb->keyboard->lock();
             found->close();
-        } catch (const Error& e) {
-            log("错误: " + e.message());
+        } catch (const std::exception& e) {
+            log(error_text(e));
             log_backup();
             return finish(true);
         }
