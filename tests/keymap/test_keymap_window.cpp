@@ -70,10 +70,10 @@ void TestKeymapWindow::cleanup()
 
 void TestKeymapWindow::file_menu_save_then_restore()
 {
-    QCOMPARE(window->tabs->count(), 2);  // keymap, layout options
+    QCOMPARE(window->tabs->count(), 3);  // keymap, layout options, matrix test
     // A manual refresh closes, reopens and rebuilds everything.
     window->on_click_refresh();
-    QCOMPARE(window->tabs->count(), 2);
+    QCOMPARE(window->tabs->count(), 3);
     auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(0));
     QVERIFY(page && page->editor == window->keymap_editor);
     KeymapEditor* editor = window->keymap_editor;

@@ -245,7 +245,8 @@ bool FirmwareFlasher::write_backup()
 void FirmwareFlasher::log_backup()
 {
     if (!backup_path.isEmpty())
-        log(QString("键盘布局的备份保存在: %1 (可通过 文件 → 加载布局 恢复)").arg(backup_path));
+        log(QString("键盘布局的备份保存在: %1 (可通过 文件 → 加载保存的布局 恢复)")
+                .arg(backup_path));
 }
 
 void FirmwareFlasher::fail(const QString& text, bool refresh)
@@ -400,6 +401,7 @@ void FirmwareFlasher::on_complete(const QString& text)
             kb->keyboard->restore_layout(*layout_restore);
             kb->keyboard->lock();
             found->close();
+            kb->keyboard->dev = nullptr;  // the handle went with close()
         } catch (const std::exception& e) {
             log(error_text(e));
             log_backup();
