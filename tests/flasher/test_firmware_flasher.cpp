@@ -13,6 +13,7 @@
 #include "core/device/kelo_device.h"
 #include "core/firmware/firmware_file.h"
 #include "core/hid/hid_backend.h"
+#include "core/hid/hid_connection.h"
 #include "core/protocol/keyboard.h"
 #include "emulator/emulated_keyboard.h"
 #include "emulator/emulator_backend.h"
@@ -383,7 +384,7 @@ void TestFirmwareFlasher::keyboard_gone_before_flash()
     }
     backend->clear_log();
     flash(write_file(good_file()));
-    QCOMPARE(last_log_line(), QString("错误: failed to communicate with the device"));
+    QCOMPARE(last_log_line(), QString("错误: ") + DEVICE_GONE_MESSAGE);
     QVERIFY(bootloader_requests(*backend).isEmpty());
     QCOMPARE(window->ui_lock_count, 0);
     QVERIFY(flasher->btn_flash->isEnabled());

@@ -16,10 +16,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "core/app/errors.h"
 #include "core/device/kelo_device.h"
 #include "core/firmware/firmware_file.h"
 #include "core/firmware/firmware_worker.h"
+#include "core/hid/hid_connection.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
 #include "gui/dialogs/dialogs.h"
@@ -273,6 +273,11 @@ void FirmwareFlasher::on_click_flash()
         log("错误: 请选择一个固件更新包");
         return;
     }
+    // The window rebuilds this tab without a device once its keyboard has gone.
+    if (!valid()) {
+        log(QString("错误: ") + DEVICE_GONE_MESSAGE);
+        return;
+    }
     QFile file(selected_firmware_path);
     if (!file.open(QIODevice::ReadOnly)) {
         log(QString("错误: 无法读取固件更新包: %1").arg(file.errorString()));
@@ -302,9 +307,6 @@ void FirmwareFlasher::on_click_flash()
 
     if (KeloKeyboard* kb = running_keyboard(device)) {
         try {
-            // Rebooted or gone since the tab was built: its handle is closed.
-            if (!kb->keyboard->dev)
-                throw RuntimeError("failed to communicate with the device");
             uid_restore = kb->keyboard->get_uid();
             if (chk_restore_keymap->isChecked()) {
                 log("正在备份当前布局...");
@@ -334,8 +336,6 @@ void FirmwareFlasher::on_click_flash()
     }
 
     try {
-        if (!device)
-            throw RuntimeError("no device");
         if (!device->is_open())
             device->open();
     } catch (const std::exception& e) {
@@ -401,7 +401,6 @@ void FirmwareFlasher::on_complete(const QString& text)
             kb->keyboard->restore_layout(*layout_restore);
             kb->keyboard->lock();
             found->close();
-            kb->keyboard->dev = nullptr;  // the handle went with close()
         } catch (const std::exception& e) {
             log(error_text(e));
             log_backup();

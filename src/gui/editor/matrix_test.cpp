@@ -103,7 +103,7 @@ Keyboard* MatrixTest::live_keyboard() const
 {
     auto* kb = dynamic_cast<KeloKeyboard*>(device.get());
     // A keyboard rebooted into its bootloader has no handle any more.
-    return kb && keyboard && kb->keyboard.get() == keyboard && keyboard->dev ? keyboard : nullptr;
+    return kb && keyboard && kb->keyboard.get() == keyboard && kb->is_open() ? keyboard : nullptr;
 }
 
 void MatrixTest::activate()
