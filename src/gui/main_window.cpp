@@ -39,6 +39,7 @@
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/indicator_configurator.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/editor/macro_editor.h"
 #include "gui/editor/matrix_test.h"
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/editor/rgb_configurator.h"
@@ -274,6 +275,7 @@ void MainWindow::create_editors()
     layout_save = [this] { return keymap_editor->save_layout(); };
     add_editor(Tab::Firmware, new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
                                                    [this] { on_click_refresh(); }}));
+    add_editor(Tab::Macros, new MacroRecorder());
     add_editor(Tab::QmkSettings, new QmkSettingsEditor());
     add_editor(Tab::MatrixTest, new MatrixTest(layout_editor));
     add_editor(Tab::Lighting, new RGBConfigurator());

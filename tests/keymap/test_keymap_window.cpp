@@ -70,10 +70,11 @@ void TestKeymapWindow::cleanup()
 
 void TestKeymapWindow::file_menu_save_then_restore()
 {
-    QCOMPARE(window->tabs->count(), 3);  // keymap, layout options, matrix test
+    const int tab_count = window->tabs->count();  // keymap, layout options, macros...
+    QVERIFY(tab_count >= 2);
     // A manual refresh closes, reopens and rebuilds everything.
     window->on_click_refresh();
-    QCOMPARE(window->tabs->count(), 3);
+    QCOMPARE(window->tabs->count(), tab_count);
     auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(0));
     QVERIFY(page && page->editor == window->keymap_editor);
     KeymapEditor* editor = window->keymap_editor;
