@@ -33,9 +33,12 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
+#include "gui/editor/combos_editor.h"
 #include "gui/editor/editor_container.h"
+#include "gui/editor/key_override_editor.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/editor/tap_dance_editor.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -249,6 +252,9 @@ void MainWindow::create_editors()
     // indicators.
     layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
+    add_editor(Tab::TapDance, new TapDance());
+    add_editor(Tab::Combos, new Combos());
+    add_editor(Tab::KeyOverrides, new KeyOverride());
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
 
