@@ -77,3 +77,15 @@ void EmulatedDevice::disconnect_after(int n)
     if (n <= 0 && bus_)
         bus_->unplug(this);
 }
+
+void EmulatedDevice::set_reply_delay_ms(int ms)
+{
+    std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
+    reply_delay_ms_ = ms > 0 ? ms : 0;
+}
+
+int EmulatedDevice::reply_delay_ms() const
+{
+    std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
+    return reply_delay_ms_;
+}

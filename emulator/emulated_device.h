@@ -55,6 +55,9 @@ public:
     void delay_replies(int n);
     // After n more requests have been answered the device drops off the bus.
     void disconnect_after(int n);
+    // Every reply takes this long to reach the host (a slow keyboard); 0 for none.
+    void set_reply_delay_ms(int ms);
+    int reply_delay_ms() const;
 
 protected:
     // Answers one report; an empty list when the device sends nothing back.
@@ -70,4 +73,5 @@ private:
     int lose_ = 0;
     int late_ = 0;
     int disconnect_after_ = -1;
+    int reply_delay_ms_ = 0;
 };

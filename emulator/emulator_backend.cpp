@@ -1,6 +1,8 @@
 #include "emulator/emulator_backend.h"
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "emulator/emulated_keyboard.h"
 
@@ -27,6 +29,10 @@ public:
 
     int read(QByteArray& out, int max_len, int) override
     {
+        // A slow keyboard: the reply comes that much later. Waited for without the bus
+        // lock, so the watcher thread is not held up.
+        if (const int delay = device_->reply_delay_ms(); delay > 0 && has_reply())
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         Lock lock(emulator_mutex());
         out.clear();
         if (!queue_.empty()) {
@@ -43,6 +49,11 @@ public:
     }
 
 private:
+    bool has_reply() const
+    {
+        Lock lock(emulator_mutex());
+        return !queue_.empty();
+    }
     bool alive() const { return device_->plugged() && device_->connection() == connection_; }
 
     std::shared_ptr<EmulatedDevice> device_;

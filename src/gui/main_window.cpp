@@ -30,6 +30,7 @@
 #include "core/protocol/unlocker.h"
 #include "core/settings/qmk_settings.h"
 #include "gui/app_context.h"
+#include "gui/dialogs/about_keyboard.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
@@ -37,7 +38,10 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/key_override_editor.h"
 #include "gui/editor/keymap_editor.h"
+#include "gui/editor/indicator_configurator.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/editor/qmk_settings_editor.h"
+#include "gui/editor/rgb_configurator.h"
 #include "gui/editor/tap_dance_editor.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
@@ -172,6 +176,15 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
 
     create_editors();
 
+    // Modal but not waited for; the window keeps the last dialog until the next one.
+    show_about_keyboard = [dialog = QPointer<AboutKeyboard>()](QWidget* parent,
+                                                               KeloKeyboard* kb) mutable {
+        delete dialog;
+        dialog = new AboutKeyboard(*kb, parent);
+        dialog->setModal(true);
+        dialog->show();
+    };
+
     // The gate's dialog draws the keyboard by the layout options editor's choices and
     // takes this window's interface lock.
     UnlockerDialog::install({layout_editor->layout_choice(),
@@ -243,21 +256,6 @@ MainWindow* MainWindow::instance()
 
 void MainWindow::create_editors()
 {
-    // Editors join here, each with one add_editor line, in this order (it is also the
-    // rebuild order: the layout options editor first, since the keymap editor and the
-    // matrix tester draw keys by its choices):
-    // layout options, keymap (given layout_editor), firmware flasher (given this
-    // window), macros, tap dance, combos, key overrides, QMK settings (its definition
-    // is loaded through appctx_ first), matrix tester (given layout_editor), lighting,
-    // indicators.
-    layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
-    keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
-    add_editor(Tab::TapDance, new TapDance());
-    add_editor(Tab::Combos, new Combos());
-    add_editor(Tab::KeyOverrides, new KeyOverride());
-    layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
-    layout_save = [this] { return keymap_editor->save_layout(); };
-
     // Every keyboard load reads the QMK settings the definition file names, with or
     // without the settings editor.
     if (appctx_) {
@@ -267,6 +265,20 @@ void MainWindow::create_editors()
             UncaughtHook::report(e);
         }
     }
+
+    // One add_editor line per editor, in rebuild order: the layout options editor
+    // first, since the keymap editor and the matrix tester draw keys by its choices.
+    // The tab order is the Tab enumeration's.
+    layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
+    keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
+    layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
+    layout_save = [this] { return keymap_editor->save_layout(); };
+    add_editor(Tab::TapDance, new TapDance());
+    add_editor(Tab::Combos, new Combos());
+    add_editor(Tab::KeyOverrides, new KeyOverride());
+    add_editor(Tab::QmkSettings, new QmkSettingsEditor());
+    add_editor(Tab::Lighting, new RGBConfigurator());
+    add_editor(Tab::Indicators, new IndicatorConfigurator());
 }
 
 void MainWindow::register_editor(Tab tab, BasicEditor* editor)
@@ -480,7 +492,7 @@ std::shared_ptr<KeloDevice> MainWindow::current_device() const
 KeloKeyboard* MainWindow::current_keyboard() const
 {
     auto* kb = dynamic_cast<KeloKeyboard*>(current_device().get());
-    return (kb && kb->keyboard) ? kb : nullptr;
+    return (kb && kb->keyboard && kb->is_open()) ? kb : nullptr;
 }
 
 std::shared_ptr<KeloDevice> MainWindow::editor_device() const
@@ -489,7 +501,10 @@ std::shared_ptr<KeloDevice> MainWindow::editor_device() const
     // work with that, so they all see no device.
     if (unsupported_device_)
         return nullptr;
-    return current_device();
+    // A device closed under the window (rebooted into its bootloader) is no device for
+    // the editors until the watcher or the user selects one again.
+    std::shared_ptr<KeloDevice> device = current_device();
+    return device && device->is_open() ? device : nullptr;
 }
 
 void MainWindow::on_click_refresh()
@@ -682,6 +697,15 @@ void MainWindow::reboot_to_bootloader()
     } catch (...) {
         unlock_error = std::current_exception();
     }
+    // The keyboard is gone once asked, answered or not: no editor may keep writing to it.
+    struct Rebuild {
+        MainWindow* window;
+        ~Rebuild()
+        {
+            window->rebuild();
+            window->refresh_tabs();
+        }
+    } rebuild_after{this};
     kb->keyboard->reset();
     if (unlock_error)
         std::rethrow_exception(unlock_error);

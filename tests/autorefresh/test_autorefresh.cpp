@@ -245,6 +245,7 @@ void TestAutorefresh::open_error_keeps_thread_device()
 
 void TestAutorefresh::thread_reports_plug_and_stops_quickly()
 {
+    AutorefreshThread::set_poll_interval(20);
     auto* ar = new Autorefresh(nullptr, true);
     QSignalSpy spy(ar, &Autorefresh::devices_updated);
     bus->add_keyboard(kelo_board(7));
@@ -268,6 +269,7 @@ public:
 
 void TestAutorefresh::thread_errors_reported_once()
 {
+    AutorefreshThread::set_poll_interval(20);
     FailingBackend failing;
     set_hid_backend(&failing);
     std::atomic<int> reports{0};
@@ -278,7 +280,7 @@ void TestAutorefresh::thread_errors_reported_once()
     {
         Autorefresh ar(nullptr, true);
         QTRY_COMPARE_WITH_TIMEOUT(reports.load(), 1, 3000);
-        QTest::qWait(2500);  // two more failing rounds
+        QTest::qWait(200);  // several more failing rounds
     }
     QCOMPARE(reports.load(), 1);
 }

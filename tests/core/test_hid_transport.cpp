@@ -5,7 +5,11 @@
 #include "core/app/logger.h"
 #include "core/device/kelo_device.h"
 #include "core/hid/hid_backend.h"
+#include "core/hid/hid_connection.h"
 #include "core/hid/hid_send.h"
+
+// Declared before the first test data table uses it.
+Q_DECLARE_METATYPE(QList<HidDeviceInfo>)
 
 namespace {
 
@@ -169,16 +173,26 @@ private slots:
         QCOMPARE(sleeps, QList<int>(QVector<int>(attempts - 1, 500).toList()));
     }
 
-    void io_errors_fail_the_attempt_only()
+    void io_errors_end_the_attempts_at_once()
     {
+        // A short write is retried: the device is there.
         ScriptedHandle h(&backend.script);
         backend.script.write_result = 5;
         QVERIFY_EXCEPTION_THROWN(hid_send(&h, bytes({1}), 3), RuntimeError);
         QCOMPARE(backend.script.writes.size(), 3);
-        backend.script = Script();
-        backend.script.read_error = true;
-        QVERIFY_EXCEPTION_THROWN(hid_send(&h, bytes({1}), 2), RuntimeError);
-        QCOMPARE(backend.script.writes.size(), 2);
+        // An I/O error on write or read means the device node has gone: no retries.
+        for (bool read_error : {false, true}) {
+            backend.script = Script();
+            backend.script.write_result = read_error ? -2 : -1;
+            backend.script.read_error = read_error;
+            try {
+                hid_send(&h, bytes({1}), 20);
+                QFAIL("no error");
+            } catch (const RuntimeError& e) {
+                QCOMPARE(e.message(), QString(DEVICE_GONE_MESSAGE));
+            }
+            QCOMPARE(backend.script.writes.size(), 1);
+        }
     }
 
     void pad_and_chunks()
@@ -322,8 +336,6 @@ private slots:
         QCOMPARE(bl.recv(8, 500), QByteArray("01234567"));
     }
 };
-
-Q_DECLARE_METATYPE(QList<HidDeviceInfo>)
 
 QTEST_GUILESS_MAIN(TestHidTransport)
 #include "test_hid_transport.moc"

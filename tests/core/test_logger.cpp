@@ -17,6 +17,21 @@ private slots:
     void initTestCase() { Logger::instance().set_console_enabled(false); }
     void cleanup() { Logger::instance().close_file(); }
 
+    void unwritable_folder_leaves_console_only()
+    {
+        // A folder that cannot be made (its parent is a file): the program goes on
+        // without a log file instead of stopping.
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!init_logger(dir.filePath("not-a-folder/logs")));
+        KLOG_INFO("still running");
+        QVERIFY(init_logger(dir.filePath("logs")));
+        KLOG_INFO("to the file");
+        QVERIFY(read(dir.filePath("logs/kelo.log")).contains("to the file"));
+    }
+
     void record_format()
     {
         QDateTime when(QDate(2024, 5, 1), QTime(13, 45, 7, 123));

@@ -33,7 +33,7 @@ void TestDemoWithKeyboard::initTestCase()
 void TestDemoWithKeyboard::demo_board_loads_fully()
 {
     EmulatorFixture f(demo_keyboard_config());
-    Keyboard kb(f.handle.get(), hid_send);
+    Keyboard kb(f.connection, hid_send);
     kb.reload();
     QCOMPARE(kb.kelo_protocol, 5);
     QCOMPARE(kb.via_protocol, 9);
@@ -72,7 +72,7 @@ void TestDemoWithKeyboard::demo_board_loads_fully()
 void TestDemoWithKeyboard::layout_restore_after_flashing()
 {
     EmulatorFixture f(demo_keyboard_config());
-    auto kb = std::make_unique<Keyboard>(f.handle.get(), hid_send);
+    auto kb = std::make_unique<Keyboard>(f.connection, hid_send);
     kb->reload();
     kb->set_key(1, 2, 3, 0x0104);
     kb->set_encoder(2, 0, 1, 0x00AB);
@@ -103,8 +103,8 @@ void TestDemoWithKeyboard::layout_restore_after_flashing()
     QCOMPARE(f.emu->keycode(1, 2, 3), quint16(0x01));
     QCOMPARE(f.emu->layout_options(), quint32(0));
 
-    f.handle = f.open_rawhid();
-    kb = std::make_unique<Keyboard>(f.handle.get(), hid_send);
+    f.connection = f.open_rawhid();
+    kb = std::make_unique<Keyboard>(f.connection, hid_send);
     kb->reload();
     kb->restore_layout(saved);
     kb->lock();

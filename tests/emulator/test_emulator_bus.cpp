@@ -72,18 +72,18 @@ void TestEmulatorBus::short_and_foreign_reports()
 {
     EmulatorFixture f;
     // A short report is taken as zero-padded, as the firmware's receive buffer is.
-    QCOMPARE(f.handle->write(QByteArray("\0\x11", 2)), 2);
+    QCOMPARE(f.raw()->write(QByteArray("\0\x11", 2)), 2);
     QByteArray out;
-    QCOMPARE(f.handle->read(out, 32, 500), 32);
+    QCOMPARE(f.raw()->read(out, 32, 500), 32);
     QCOMPARE(out, EmulatorFixture::padded({0x11, 3}));
     QCOMPARE(f.emu->requests().last(), EmulatorFixture::padded({0x11}));
     // An empty report or one with another report id never reaches the keyboard.
-    QCOMPARE(f.handle->write(QByteArray()), -1);
-    QCOMPARE(f.handle->write(QByteArray(33, '\x01')), -1);
+    QCOMPARE(f.raw()->write(QByteArray()), -1);
+    QCOMPARE(f.raw()->write(QByteArray(33, '\x01')), -1);
     QCOMPARE(f.emu->requests().size(), 1);
     // A reader asking for fewer bytes gets the start of the reply.
-    f.handle->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x01}));
-    QCOMPARE(f.handle->read(out, 3, 500), 3);
+    f.raw()->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x01}));
+    QCOMPARE(f.raw()->read(out, 3, 500), 3);
     QCOMPARE(out, QByteArray::fromHex("010009"));
 }
 
@@ -95,14 +95,14 @@ void TestEmulatorBus::lost_and_late_replies()
 
     // One lost reply fails a single attempt; the request still reached the keyboard.
     f.emu->lose_replies(1);
-    QVERIFY_EXCEPTION_THROWN(
-        hid_send(f.handle.get(), EmulatorFixture::msg({0x05, 0, 0, 0, 0, 4}), 1), RuntimeError);
+    QVERIFY_EXCEPTION_THROWN(hid_send(f.raw(), EmulatorFixture::msg({0x05, 0, 0, 0, 0, 4}), 1),
+                             RuntimeError);
     QCOMPARE(f.emu->keycode(0, 0, 0), quint16(4));
 
     // Two lost replies and three attempts: the request arrives three times.
     f.emu->clear_requests();
     f.emu->lose_replies(2);
-    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x11}), 3),
+    QCOMPARE(hid_send(f.raw(), EmulatorFixture::msg({0x11}), 3),
              EmulatorFixture::padded({0x11, 3}));
     QCOMPARE(f.emu->requests().size(), 3);
     QCOMPARE(pauses, 2);
@@ -110,10 +110,10 @@ void TestEmulatorBus::lost_and_late_replies()
     // A late reply is a time-out for the host and is not read by the next attempt.
     f.emu->delay_replies(1);
     QByteArray out;
-    QCOMPARE(f.handle->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x0C})), 33);
-    QCOMPARE(f.handle->read(out, 32, 500), 0);
-    QCOMPARE(f.handle->read(out, 32, 500), 0);
-    QCOMPARE(hid_send(f.handle.get(), EmulatorFixture::msg({0x0C}), 1),
+    QCOMPARE(f.raw()->write(QByteArray(1, '\0') + EmulatorFixture::padded({0x0C})), 33);
+    QCOMPARE(f.raw()->read(out, 32, 500), 0);
+    QCOMPARE(f.raw()->read(out, 32, 500), 0);
+    QCOMPARE(hid_send(f.raw(), EmulatorFixture::msg({0x0C}), 1),
              EmulatorFixture::padded({0x0C, 4}));
     set_hid_sleep(old);
 }
@@ -126,9 +126,9 @@ void TestEmulatorBus::disconnect_mid_operation()
     f.send({0x11});  // answered, then the keyboard is gone
     QVERIFY(!f.emu->plugged());
     QVERIFY(f.backend.enumerate().isEmpty());
-    QCOMPARE(f.handle->write(QByteArray(33, '\0')), -1);
+    QCOMPARE(f.raw()->write(QByteArray(33, '\0')), -1);
     QByteArray out;
-    QCOMPARE(f.handle->read(out, 32, 500), -1);
+    QCOMPARE(f.raw()->read(out, 32, 500), -1);
     QVERIFY_EXCEPTION_THROWN(f.send({0x11}), RuntimeError);
 }
 
@@ -138,8 +138,8 @@ void TestEmulatorBus::replug_invalidates_handles()
     f.backend.unplug(f.emu);
     f.backend.plug(f.emu);
     QCOMPARE(f.emu->boots(), 2);
-    QCOMPARE(f.handle->write(QByteArray(33, '\0')), -1);
-    f.handle = f.open_rawhid();
+    QCOMPARE(f.raw()->write(QByteArray(33, '\0')), -1);
+    f.connection = f.open_rawhid();
     QCOMPARE(f.send({0x11}), EmulatorFixture::padded({0x11, 3}));
 }
 
@@ -218,7 +218,7 @@ void TestEmulatorBus::flash_restarts_with_fresh_state()
     QVERIFY(f.emu->flashed());
     // Fresh image: the keymap is the image's default again; enable-insecure let it
     // start unlocked so a saved layout can be written back.
-    f.handle = f.open_rawhid();
+    f.connection = f.open_rawhid();
     QCOMPARE(f.send({0x12, 0, 0, 2}).mid(4, 2), QByteArray::fromHex("0029"));
     QVERIFY(f.emu->unlocked());
     f.send({0x05, 0, 0, 0, 0x00, 0x05});

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,7 @@ private slots:
     void any_keycode_dialog_edits_the_selected_part();
     void layers_and_zoom();
     void layout_option_changes_are_written();
+    void opening_keeps_an_unknown_select_index();
     void reset_keycode_unlocks_first();
     void unlock_ends_once_when_the_keyboard_stops_answering();
     void keyboard_language_relabels_keys();
@@ -239,7 +241,8 @@ void TestKeymapEditor::layout_option_changes_are_written()
     c.layout_options = 1;
     KeymapFixture f(c);
     // Opening the keyboard wrote nothing back, and drew the chosen variant.
-    QVERIFY(f.requests().isEmpty());
+    for (const QByteArray& r : f.opening_requests)
+        QVERIFY2(r.at(0) != 0x03 && r.at(0) != 0x05, r.toHex().constData());
     QCOMPARE(f.layout_editor->get_choice(0), 1);
     QVERIFY(f.key(1, 2));
     QCOMPARE(f.key(1, 1)->bbox.top(), f.key(1, 0)->bbox.top());
@@ -248,6 +251,27 @@ void TestKeymapEditor::layout_option_changes_are_written()
     QCOMPARE(f.requests(), QList<QByteArray>{KeymapFixture::padded({0x03, 0x02, 0, 0, 0, 0})});
     QCOMPARE(f.emulated->layout_options(), quint32(0));
     QCOMPARE(f.key(1, 2), nullptr);
+}
+
+void TestKeymapEditor::opening_keeps_an_unknown_select_index()
+{
+    // "Split" (1 bit) then a three-way select (2 bits) that the keyboard says is 3.
+    EmulatedKeyboardConfig c = keymap_test_config();
+    c.definition["layouts"]["labels"] =
+        nlohmann::json::parse(R"(["Split", ["Size", "A", "B", "C"]])");
+    c.layout_options = 0b0'11;
+    KeymapFixture f(c);
+    for (const QByteArray& r : f.opening_requests)
+        QVERIFY2(r.at(0) != 0x03, r.toHex().constData());
+    QCOMPARE(f.emulated->layout_options(), quint32(0b0'11));
+    QCOMPARE(f.layout_editor->get_choice(1), 0);  // shown as the first option
+
+    // Changing another control writes that field alone.
+    f.layout_host.findChild<QCheckBox*>()->click();
+    QCOMPARE(f.emulated->layout_options(), quint32(0b1'11));
+    // Picking in the select replaces the unknown index.
+    f.layout_host.findChild<QComboBox*>()->setCurrentIndex(2);
+    QCOMPARE(f.emulated->layout_options(), quint32(0b1'10));
 }
 
 void TestKeymapEditor::reset_keycode_unlocks_first()

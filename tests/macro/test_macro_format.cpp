@@ -158,8 +158,8 @@ void TestMacroFormat::parse_data()
                                                     << "text(a\\xe9\\x4e2d)";
     QTest::newRow("v2 UTF-8 around keys") << 2 << "c3a9010104c3a9"
                                           << "text(\\xe9) tap(4) text(\\xe9)";
-    QTest::newRow("v2 invalid UTF-8 byte per char") << 2 << "c361ff"
-                                                    << "text(\\xc3a\\xff)";
+    QTest::newRow("v2 invalid UTF-8 bytes kept apart") << 2 << "c361ff"
+                                                       << "text(\\xf7c3a\\xf7ff)";
     QTest::newRow("v2 unknown item skipped") << 2 << "61010962"
                                              << "text(ab)";
     QTest::newRow("v2 prefix last") << 2 << "6101"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/app/errors.h"
+#include "core/hid/hid_connection.h"
 #include "core/keycodes/keycodes.h"
 #include "tests/support/error_of.h"
 #include "tests/support/groups_fixture.h"
@@ -124,8 +125,8 @@ void TestMacroProtocol::set_macro_failing_midway_keeps_old_buffer()
     f.groups.reload_macros();
     f.keyboard->disconnect_after(1);
     const QByteArray data = QByteArray(40, 'n') + QByteArray(1, '\0');
-    QCOMPARE(error_of([&] { f.groups.set_macro(data); }),
-             QString("failed to communicate with the device"));
+    // A keyboard that left the bus is not retried.
+    QCOMPARE(error_of([&] { f.groups.set_macro(data); }), QString(DEVICE_GONE_MESSAGE));
     // The first piece reached the keyboard; the keyboard object keeps the old buffer.
     QCOMPARE(f.keyboard->macro_buffer().left(28), data.left(28));
     QCOMPARE(f.groups.macro, QByteArray("old\0", 4));

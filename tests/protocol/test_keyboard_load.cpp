@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/device/kelo_device.h"
+#include "core/hid/hid_connection.h"
 #include "emulator/lzma_pack.h"
 #include "tests/support/emulator_fixture.h"
 
@@ -404,7 +405,7 @@ void TestKeyboardLoad::transport_failure_ends_load()
         f.keyboard->reload();
         QFAIL("no error");
     } catch (const RuntimeError& e) {
-        QCOMPARE(e.message(), QString("failed to communicate with the device"));
+        QCOMPARE(e.message(), QString(DEVICE_GONE_MESSAGE));
     }
     QCOMPARE(f.keyboard->layers, 0);
 }
@@ -426,7 +427,7 @@ void TestKeyboardLoad::open_wires_the_device()
     Unlocker::unlock(*kk->keyboard);
     kk->keyboard->reset();
     QVERIFY(!kk->is_open());
-    QVERIFY(kk->keyboard->dev == nullptr);
+    QVERIFY(!kk->keyboard->connection->is_open());
 }
 
 QTEST_GUILESS_MAIN(TestKeyboardLoad)

@@ -65,6 +65,8 @@ private slots:
     void escapes();
     void largest_uid_survives();
     void round_trip_sends_only_settings();
+    void macro_bytes_survive_save_and_restore_data();
+    void macro_bytes_survive_save_and_restore();
     void restore_onto_smaller_keyboard();
     void restore_entries_data();
     void restore_entries();
@@ -261,6 +263,42 @@ void TestKeyboardWrites::round_trip_sends_only_settings()
     QCOMPARE(f.keyboard->save_layout(), saved);
 }
 
+void TestKeyboardWrites::macro_bytes_survive_save_and_restore_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("plain ASCII") << QByteArray("hello");
+    QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBFab");
+    QTest::newRow("valid high bytes") << QByteArray("\xC3\xA9\xE2\x82\xAC!");
+    QTest::newRow("invalid bytes") << QByteArray(
+        "\xFF\xFE"
+        "a\x80");
+    QTest::newRow("truncated sequence") << QByteArray("a\xE4\xB8");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80z");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF");
+}
+
+void TestKeyboardWrites::macro_bytes_survive_save_and_restore()
+{
+    // Whatever bytes a keyboard holds in a macro's text come back exactly from its
+    // layout file, onto a factory-fresh keyboard.
+    QFETCH(QByteArray, text);
+    EmulatedKeyboardConfig cfg = full_config();
+    const QByteArray buffer = text + QByteArray("\0\x01\x04\x01\x05\0\0", 7);
+    cfg.macro_buffer = buffer;
+    QByteArray saved;
+    {
+        EmulatorFixture f(cfg);
+        f.keyboard->reload();
+        saved = f.keyboard->save_layout();
+    }
+    cfg.macro_buffer.clear();
+    EmulatorFixture fresh(cfg);
+    RecordingUnlocker unlocker(fresh.emu);
+    fresh.keyboard->reload();
+    fresh.keyboard->restore_layout(saved);
+    QCOMPARE(fresh.emu->macro_buffer().left(buffer.size()).toHex(), buffer.toHex());
+}
+
 void TestKeyboardWrites::restore_onto_smaller_keyboard()
 {
     QByteArray saved;
@@ -345,13 +383,21 @@ void TestKeyboardWrites::bad_files_data()
         << "invalid layout file: value 256 of QMK setting 8 does not fit in 1 bytes";
     QTest::newRow("setting id") << R"({"layout": [], )" + tail + R"(, "settings": {"x": 1}})"
                                 << "invalid layout file: setting id \"x\" is not an integer";
+    // Members checked after the keymap: still nothing may be written before the error.
+    QTest::newRow("last tap dance malformed")
+        << R"({"layout": [[["KC_B"]]], )" + tail +
+               R"(, "tap_dance": [["KC_A", "KC_B", "KC_NO", "KC_NO", 200], ["KC_A", 200]]})"
+        << "saved tap dance [\"KC_A\",200] must hold four keycodes and a tapping term";
+    QTest::newRow("macro not a list of actions")
+        << R"({"layout": [[["KC_B"]]], )" + tail + R"(, "macro": [[["text", "x"]], 5]})"
+        << "saved macro 5 is not a list of actions";
 }
 
 void TestKeyboardWrites::bad_files()
 {
     QFETCH(QString, file);
     QFETCH(QString, message);
-    EmulatorFixture f(writes_config());
+    EmulatorFixture f(full_config());
     f.keyboard->reload();
     f.clear();
     try {

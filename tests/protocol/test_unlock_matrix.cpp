@@ -136,7 +136,7 @@ void TestUnlockMatrix::matrix_poll()
     QVERIFY_EXCEPTION_THROWN(f.keyboard->matrix_poll(), RuntimeError);
 
     // Nothing for a keyboard object that has not read the VIA protocol.
-    Keyboard fresh(f.handle.get(), hid_send);
+    Keyboard fresh(f.connection, hid_send);
     f.clear();
     QVERIFY(fresh.matrix_poll().isEmpty());
     QVERIFY(f.requests().isEmpty());
@@ -151,8 +151,8 @@ void TestUnlockMatrix::reset_closes_handle()
     f.clear();
     f.keyboard->reset();
     QCOMPARE(f.requests(), QList<QByteArray>{req({0x0B})});
-    QVERIFY(!f.handle);
-    QVERIFY(f.keyboard->dev == nullptr);
+    QVERIFY(!f.connection->is_open());
+    QVERIFY(!f.keyboard->connection->is_open());
     QVERIFY(!f.backend.is_plugged(f.emu));
     QVERIFY(f.backend.is_plugged(f.emu->bootloader()));
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/hid/hid_backend.h"
+#include "core/hid/hid_connection.h"
 #include "core/hid/hid_send.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
@@ -115,7 +116,7 @@ public:
     ~EmulatorFixture()
     {
         keyboard.reset();
-        handle.reset();
+        connection.reset();
         set_hid_sleep(previous_sleep);
         set_hid_backend(nullptr);
     }
@@ -124,26 +125,26 @@ public:
     void open()
     {
         keyboard.reset();
-        handle.reset();
-        for (const HidDeviceInfo& d : backend.enumerate())
-            if (d.usage_page == 0xFF60 && d.usage == 0x61)
-                handle = backend.open_path(d.path);
-        keyboard = std::make_unique<Keyboard>(handle.get(), hid_send);
-        keyboard->close_handle = [this] { handle.reset(); };
+        if (connection)
+            connection->close();
+        connection = open_rawhid();
+        keyboard = std::make_unique<Keyboard>(connection, hid_send);
     }
 
     // Another handle on the raw-HID interface, as a second opener gets it.
-    std::unique_ptr<HidHandle> open_rawhid()
+    std::shared_ptr<HidConnection> open_rawhid()
     {
         for (const HidDeviceInfo& d : backend.enumerate())
             if (d.usage_page == RAWHID_USAGE_PAGE && d.usage == RAWHID_USAGE)
-                return hid_backend().open_path(d.path);
-        return nullptr;
+                return std::make_shared<HidConnection>(backend.open_path(d.path));
+        return std::make_shared<HidConnection>(nullptr);
     }
+    // The open handle under the connection.
+    HidHandle* raw() const { return connection->handle(); }
 
     // One request through the application's transport, one attempt.
     QByteArray send(std::initializer_list<int> bytes) { return send(msg(bytes)); }
-    QByteArray send(const QByteArray& m) { return hid_send(handle.get(), m, 1); }
+    QByteArray send(const QByteArray& m) { return hid_send(raw(), m, 1); }
 
     static QByteArray msg(std::initializer_list<int> bytes)
     {
@@ -206,7 +207,7 @@ public:
 
     EmulatorBackend backend;
     EmulatedKeyboard* emu = nullptr;
-    std::unique_ptr<HidHandle> handle;
+    std::shared_ptr<HidConnection> connection;
     std::unique_ptr<Keyboard> keyboard;
     SleepFunction previous_sleep;
     int slept_ms = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/hid/hid_backend.h"
+#include "core/hid/hid_connection.h"
 #include "core/hid/hid_send.h"
 #include "core/protocol/protocol_combo.h"
 #include "core/protocol/protocol_key_override.h"
@@ -33,11 +34,11 @@ public:
         keyboard = backend.add_keyboard(config);
         for (const HidDeviceInfo& info : backend.enumerate()) {
             if (info.usage_page == RAWHID_USAGE_PAGE && info.usage == RAWHID_USAGE) {
-                handle = backend.open_path(info.path);
+                connection = std::make_shared<HidConnection>(backend.open_path(info.path));
                 break;
             }
         }
-        groups.dev = handle.get();
+        groups.connection = connection;
         groups.usb_send = [this](HidHandle* dev, const QByteArray& msg, int retries) {
             attempts.append(retries);
             return hid_send(dev, msg, retries);
@@ -88,7 +89,7 @@ public:
 
     EmulatorBackend backend;
     EmulatedKeyboard* keyboard = nullptr;
-    std::unique_ptr<HidHandle> handle;
+    std::shared_ptr<HidConnection> connection;
     ProtocolGroups groups;
     int unlock_calls = 0;
     QList<int> attempts;

@@ -62,6 +62,8 @@ struct KeymapFixture {
         host.resize(1000, 800);
         layout_editor->rebuild(device);
         editor->rebuild(device);
+        for (const EmulatorLogEntry& e : backend.log())
+            opening_requests << e.bytes;
         backend.clear_log();
     }
     ~KeymapFixture()
@@ -115,6 +117,8 @@ struct KeymapFixture {
         return m + QByteArray(32 - m.size(), '\0');
     }
 
+    // Every request of the open and the first rebuild (cleared from the log after).
+    QList<QByteArray> opening_requests;
     SleepFunction previous_sleep;
     EmulatorBackend backend;
     EmulatedKeyboard* emulated = nullptr;

@@ -109,8 +109,20 @@ void Logger::log(LogLevel level, const char* source_file, int line, const QStrin
     file_.flush();
 }
 
-void init_logger()
+bool init_logger(const QString& dir)
 {
-    Logger::instance().open_file(
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    // A log folder that cannot be written (read-only home, full disk) must not keep
+    // the program from starting: it logs to the console alone and says why, once.
+    try {
+        Logger::instance().open_file(
+            dir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                          : dir);
+        return true;
+    } catch (const Error& e) {
+        const QByteArray text = QString("%1: %2; logging to the console only\n")
+                                    .arg(Logger::level_name(LogLevel::Warning), e.message())
+                                    .toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return false;
+    }
 }

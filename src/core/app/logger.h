@@ -38,7 +38,9 @@ private:
 };
 
 // Sets up both sinks in the application's local data folder.
-void init_logger();
+// Opens the log file in dir (the local data folder when empty). When it cannot, logs to
+// the console only, says so once on the console and returns false.
+bool init_logger(const QString& dir = QString());
 
 #define KLOG_INFO(msg) Logger::instance().log(LogLevel::Info, __FILE__, __LINE__, (msg))
 #define KLOG_WARNING(msg) Logger::instance().log(LogLevel::Warning, __FILE__, __LINE__, (msg))

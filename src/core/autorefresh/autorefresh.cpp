@@ -116,6 +116,20 @@ void AutorefreshThread::stop()
     sleep_cond_.wakeAll();
 }
 
+namespace {
+std::atomic<int> poll_interval_ms{1000};
+}  // namespace
+
+void AutorefreshThread::set_poll_interval(int ms)
+{
+    poll_interval_ms = ms;
+}
+
+int AutorefreshThread::poll_interval()
+{
+    return poll_interval_ms;
+}
+
 bool AutorefreshThread::pause(int ms)
 {
     QMutexLocker guard(&sleep_mutex_);
@@ -148,7 +162,7 @@ void AutorefreshThread::run()
 {
     while (!stop_requested_) {
         update_from_thread();
-        if (!pause(1000))
+        if (!pause(poll_interval()))
             break;
     }
 }

@@ -46,6 +46,9 @@ public:
     // Where errors of the thread body go (normally the error box); by default the log.
     using ErrorHandler = std::function<void(const std::exception&)>;
     static void set_error_handler(ErrorHandler handler);
+    // Time between enumerations (1 s); tests shorten it rather than wait on the clock.
+    static void set_poll_interval(int ms);
+    static int poll_interval();
 
 signals:
     void devices_updated(KeloDeviceList devices, bool changed);

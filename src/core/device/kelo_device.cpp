@@ -35,9 +35,12 @@ KeloDevice::~KeloDevice() = default;
 void KeloDevice::open(const nlohmann::json&)
 {
     for (int attempt = 0; attempt < OPEN_ATTEMPTS; ++attempt) {
-        dev = hid_backend().open_path(desc.path);
-        if (dev)
+        std::unique_ptr<HidHandle> handle = hid_backend().open_path(desc.path);
+        if (handle) {
+            close();
+            connection = std::make_shared<HidConnection>(std::move(handle));
             return;
+        }
         hid_sleep(OPEN_PAUSE_MS);
     }
     throw RuntimeError("unable to open the device");
@@ -45,22 +48,43 @@ void KeloDevice::open(const nlohmann::json&)
 
 int KeloDevice::send(const QByteArray& data)
 {
-    if (!dev)
+    if (!is_open())
         return -1;
-    return dev->write(QByteArray(1, '\0') + data);
+    return connection->handle()->write(QByteArray(1, '\0') + data);
 }
 
 QByteArray KeloDevice::recv(int length, int timeout_ms)
 {
     QByteArray out;
-    if (!dev || dev->read(out, length, timeout_ms) <= 0)
+    if (!is_open() || connection->handle()->read(out, length, timeout_ms) <= 0)
         return QByteArray();
     return out;
 }
 
+QByteArray KeloDevice::ask_uid(const QByteArray& request, int reply_length)
+{
+    // An open device keeps its connection (its keyboard object uses it); a closed one
+    // is opened just for the question.
+    const bool was_open = is_open();
+    if (!was_open) {
+        try {
+            KeloDevice::open();
+        } catch (const Error&) {
+            return QByteArray();
+        }
+    }
+    send(request);
+    QByteArray reply = recv(reply_length, UID_TIMEOUT_MS);
+    if (!was_open)
+        close();
+    return reply;
+}
+
 void KeloDevice::close()
 {
-    dev.reset();
+    if (connection)
+        connection->close();
+    connection.reset();
 }
 
 KeloKeyboard::KeloKeyboard(const HidDeviceInfo& d, bool stack) : KeloDevice(d)
@@ -74,9 +98,7 @@ KeloKeyboard::~KeloKeyboard() = default;
 void KeloKeyboard::open(const nlohmann::json& override_json)
 {
     KeloDevice::open(override_json);
-    keyboard = std::make_unique<Keyboard>(dev.get(), hid_send);
-    // After a reboot into the bootloader the handle is gone for good.
-    keyboard->close_handle = [this] { close(); };
+    keyboard = std::make_unique<Keyboard>(connection, hid_send);
     keyboard->reload(override_json);
 }
 
@@ -90,17 +112,9 @@ QString KeloKeyboard::title() const
 
 QByteArray KeloKeyboard::get_uid()
 {
-    try {
-        KeloDevice::open();
-    } catch (const Error&) {
-        return QByteArray();
-    }
     QByteArray request(MSG_LEN, '\0');
     request[0] = char(0xFE);
-    send(request);
-    QByteArray reply = recv(MSG_LEN, UID_TIMEOUT_MS);
-    close();
-    return reply.mid(4, 8);
+    return ask_uid(request, MSG_LEN).mid(4, 8);
 }
 
 QString KeloBootloader::title() const
@@ -110,15 +124,7 @@ QString KeloBootloader::title() const
 
 QByteArray KeloBootloader::get_uid()
 {
-    try {
-        KeloDevice::open();
-    } catch (const Error&) {
-        return QByteArray();
-    }
-    send(pad_for_kabu(QByteArray("VC\x01", 3)));
-    QByteArray reply = recv(8, UID_TIMEOUT_MS);
-    close();
-    return reply;
+    return ask_uid(pad_for_kabu(QByteArray("VC\x01", 3)), 8);
 }
 
 bool is_rawhid(const HidDeviceInfo& desc, bool quiet)

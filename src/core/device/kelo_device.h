@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/hid/hid_backend.h"
+#include "core/hid/hid_connection.h"
 
 class Keyboard;
 
@@ -37,8 +38,9 @@ public:
     int send(const QByteArray& data);
     // Reads one report of at most length bytes; empty when nothing came in time.
     QByteArray recv(int length, int timeout_ms = 0);
+    // Closes the connection for everyone who shares it (the keyboard object too).
     void close();
-    bool is_open() const { return dev != nullptr; }
+    bool is_open() const { return connection && connection->is_open(); }
 
     virtual QString title() const = 0;
     // The device's 8-byte identifier, read without a keyboard object; empty when the
@@ -46,7 +48,14 @@ public:
     virtual QByteArray get_uid() = 0;
 
     HidDeviceInfo desc;
-    std::unique_ptr<HidHandle> dev;
+
+protected:
+    // Sends one identity request and reads its reply, opening the device for it when
+    // it is closed.
+    QByteArray ask_uid(const QByteArray& request, int reply_length);
+
+public:
+    std::shared_ptr<HidConnection> connection;
     bool via_stack = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/hid/hid_backend.h"
+#include "core/hid/hid_connection.h"
 
 namespace {
 constexpr int READ_TIMEOUT_MS = 500;
@@ -13,6 +14,8 @@ QByteArray hid_send(HidHandle* dev, const QByteArray& msg, int retries)
 {
     if (msg.size() > MSG_LEN)
         throw RuntimeError("message must be less than 32 bytes");
+    if (!dev)
+        throw RuntimeError(DEVICE_GONE_MESSAGE);
     QByteArray report(1, '\0');
     report += msg;
     report += QByteArray(MSG_LEN - msg.size(), '\0');
@@ -20,10 +23,16 @@ QByteArray hid_send(HidHandle* dev, const QByteArray& msg, int retries)
     for (int attempt = 0; attempt < retries; ++attempt) {
         if (attempt > 0)
             hid_sleep(RETRY_PAUSE_MS);
-        if (dev->write(report) != report.size())
+        const int written = dev->write(report);
+        if (written < 0)
+            throw RuntimeError(DEVICE_GONE_MESSAGE);
+        if (written != report.size())
             continue;
         QByteArray reply;
-        if (dev->read(reply, MSG_LEN, READ_TIMEOUT_MS) <= 0)
+        const int read = dev->read(reply, MSG_LEN, READ_TIMEOUT_MS);
+        if (read < 0)
+            throw RuntimeError(DEVICE_GONE_MESSAGE);
+        if (read == 0)
             continue;
         return reply;
     }

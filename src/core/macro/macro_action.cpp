@@ -60,11 +60,80 @@ void BasicAction::check_saved_tag(const json& saved) const
 
 // ---- ActionText
 
+namespace {
+constexpr uint RAW_BYTE_BASE = 0xF700;
+
+// Length of the valid UTF-8 sequence at i, 0 when the byte there does not start one.
+int utf8_sequence(const QByteArray& b, int i, uint* code_point)
+{
+    const auto at = [&](int k) { return static_cast<uchar>(b[k]); };
+    const uchar lead = at(i);
+    int length;
+    uint cp, min;
+    if (lead < 0x80) {
+        *code_point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > b.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (at(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    *code_point = cp;
+    return length;
+}
+}  // namespace
+
+QString decode_macro_text(const QByteArray& bytes)
+{
+    QString text;
+    for (int i = 0; i < bytes.size();) {
+        uint cp = 0;
+        const int length = utf8_sequence(bytes, i, &cp);
+        if (length == 0) {
+            text += QChar(RAW_BYTE_BASE + static_cast<uchar>(bytes[i]));
+            ++i;
+            continue;
+        }
+        text += QString::fromUcs4(&cp, 1);
+        i += length;
+    }
+    return text;
+}
+
+QByteArray encode_macro_text(const QString& text)
+{
+    QByteArray out;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const uint u = text[i].unicode();
+        if (u >= RAW_BYTE_BASE + 0x80 && u <= RAW_BYTE_BASE + 0xFF) {
+            out += text.mid(start, i - start).toUtf8();
+            out += char(u - RAW_BYTE_BASE);
+            start = i + 1;
+        }
+    }
+    out += text.mid(start).toUtf8();
+    return out;
+}
+
 QByteArray ActionText::serialize(int) const
 {
     if (text.contains(QChar(0)))
         throw ValueError("macro text cannot contain the character U+0000");
-    return text.toUtf8();
+    return encode_macro_text(text);
 }
 
 json ActionText::save() const

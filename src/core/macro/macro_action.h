@@ -50,6 +50,14 @@ using ActionPtr = std::shared_ptr<BasicAction>;
 using MacroActions = std::vector<ActionPtr>;
 using MacroList = std::vector<MacroActions>;
 
+// Macro text travels as UTF-8, but a keyboard may hold any bytes. Decoding keeps every
+// byte: valid UTF-8 (a byte-order mark included) becomes its characters, and each byte
+// that is not part of a valid sequence becomes the private-use character U+F700 + byte,
+// which encoding turns back into that byte. So text read from a keyboard is written
+// back byte for byte.
+QString decode_macro_text(const QByteArray& bytes);
+QByteArray encode_macro_text(const QString& text);
+
 class ActionText : public BasicAction {
 public:
     ActionText() = default;

@@ -1,23 +1,9 @@
 #include "core/macro/macro_buffer.h"
 
-#include <QTextCodec>
-
 #include "core/app/errors.h"
 #include "core/commands/constants.h"
 
 namespace {
-
-// Text is written as UTF-8, so it is read back as UTF-8: reading it one character per
-// byte would turn "é" into "Ã©" and grow the text on every save and restore. Bytes
-// that are not valid UTF-8 (written by other tools) still read one character per byte.
-QString decode_text(const QByteArray& bytes)
-{
-    QTextCodec::ConverterState state;
-    QString text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
-        return QString::fromLatin1(bytes);
-    return text;
-}
 
 // A run of parsed items that becomes one action.
 struct Run {
@@ -61,7 +47,7 @@ public:
         for (const Run& run : runs_) {
             switch (run.kind) {
             case Run::Text:
-                out.push_back(std::make_shared<ActionText>(decode_text(run.text)));
+                out.push_back(std::make_shared<ActionText>(decode_macro_text(run.text)));
                 break;
             case Run::Tap:
                 out.push_back(std::make_shared<ActionTap>(run.keys));

@@ -1,12 +1,15 @@
 #include "core/protocol/base_protocol.h"
 
 #include "core/app/errors.h"
+#include "core/hid/hid_connection.h"
 
 QByteArray BaseProtocol::send(const QByteArray& msg, int retries)
 {
     if (!usb_send)
         throw RuntimeError("failed to communicate with the device");
-    return usb_send(dev, msg, retries);
+    // A closed connection raises here; without one (a stand-in transport) there is no
+    // handle to pass.
+    return usb_send(connection ? connection->handle() : nullptr, msg, retries);
 }
 
 QByteArray BaseProtocol::request(std::initializer_list<int> bytes)
@@ -78,8 +81,15 @@ void BaseProtocol::lock()
 
 void BaseProtocol::reset()
 {
+    // The keyboard leaves whether or not its answer arrives: the connection is over
+    // either way.
+    struct Close {
+        HidConnection* connection;
+        ~Close()
+        {
+            if (connection)
+                connection->close();
+        }
+    } close{connection.get()};
     send(request({CMD_VIA_REBOOT_TO_BOOTLOADER}), 1);
-    if (close_handle)
-        close_handle();
-    dev = nullptr;
 }

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 #include "core/commands/constants.h"
 
+class HidConnection;
 class HidHandle;
 
 // The transport of every keyboard request: hid_send, or a stand-in in tests.
@@ -24,7 +26,8 @@ public:
     BaseProtocol(const BaseProtocol&) = delete;
     BaseProtocol& operator=(const BaseProtocol&) = delete;
 
-    // Sends one request through usb_send.
+    // Sends one request through usb_send; throws DEVICE_GONE_MESSAGE once the
+    // connection is closed.
     QByteArray send(const QByteArray& msg, int retries = DEFAULT_RETRIES);
     // A request made of the given byte values (each taken modulo 256).
     static QByteArray request(std::initializer_list<int> bytes);
@@ -37,13 +40,12 @@ public:
     void unlock_start();
     QByteArray unlock_poll();
     void lock();
-    // Reboots into the bootloader (one attempt, always sent), then closes the handle.
+    // Reboots into the bootloader (one attempt, always sent), then closes the connection.
     void reset();
 
-    HidHandle* dev = nullptr;
+    // Shared with the device object: whoever closes it closes it for both.
+    std::shared_ptr<HidConnection> connection;
     UsbSend usb_send;
-    // Called by reset() to close the handle; dev is cleared afterwards either way.
-    std::function<void()> close_handle;
     int via_protocol = -1;
     qint64 kelo_protocol = -1;
     int macro_count = 0;

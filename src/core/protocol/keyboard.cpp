@@ -7,9 +7,9 @@
 
 using json = nlohmann::json;
 
-Keyboard::Keyboard(HidHandle* d, UsbSend send)
+Keyboard::Keyboard(std::shared_ptr<HidConnection> c, UsbSend send)
 {
-    dev = d;
+    connection = std::move(c);
     usb_send = std::move(send);
 }
 

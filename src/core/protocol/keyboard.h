@@ -53,7 +53,7 @@ class Keyboard : public ProtocolMacro,
                  public ProtocolKeyOverride,
                  public ProtocolLighting {
 public:
-    explicit Keyboard(HidHandle* dev, UsbSend usb_send = hid_send);
+    explicit Keyboard(std::shared_ptr<HidConnection> connection, UsbSend usb_send = hid_send);
     ~Keyboard() override;
 
     // The full load. sideload_json, when not null, is the definition to use instead of

@@ -317,15 +317,23 @@ void Keyboard::restore_layout(const QByteArray& data)
         }
     }
 
+    const std::optional<QByteArray> macro_data =
+        parse_macros(doc.contains("macro") ? doc.at("macro") : json());
+    const auto tap_dance_writes =
+        parse_tap_dance(doc.contains("tap_dance") ? doc.at("tap_dance") : json::array());
+    const auto combo_writes = parse_combo(doc.contains("combo") ? doc.at("combo") : json::array());
+    const auto key_override_writes =
+        parse_key_override(doc.contains("key_override") ? doc.at("key_override") : json::array());
+
     for (const auto& [addr, code] : key_writes)
         set_key(std::get<0>(addr), std::get<1>(addr), std::get<2>(addr), code);
     for (const auto& [addr, code] : encoder_writes)
         set_encoder(std::get<0>(addr), std::get<1>(addr), std::get<2>(addr), code);
     set_layout_options(options);
-    restore_macros(doc.contains("macro") ? doc.at("macro") : json());
-    restore_tap_dance(doc.contains("tap_dance") ? doc.at("tap_dance") : json::array());
-    restore_combo(doc.contains("combo") ? doc.at("combo") : json::array());
-    restore_key_override(doc.contains("key_override") ? doc.at("key_override") : json::array());
+    write_restored_macros(macro_data);
+    write_tap_dance(tap_dance_writes);
+    write_combo(combo_writes);
+    write_key_override(key_override_writes);
     for (const auto& [qsid, value] : setting_writes)
         qmk_settings_set(qsid, value);
 }

@@ -65,10 +65,20 @@ nlohmann::json ProtocolCombo::save_combo() const
 
 void ProtocolCombo::restore_combo(const nlohmann::json& list)
 {
+    write_combo(parse_combo(list));
+}
+
+QList<ComboEntry> ProtocolCombo::parse_combo(const nlohmann::json& list) const
+{
     check_dynamic_list("combo", list);
     QList<ComboEntry> entries;
     for (size_t x = 0; x < list.size() && int(x) < combo_entries.size(); ++x)
         entries.append(entry_from_saved(list[x]));
+    return entries;
+}
+
+void ProtocolCombo::write_combo(const QList<ComboEntry>& entries)
+{
     for (int x = 0; x < entries.size(); ++x)
         combo_set(x, entries[x]);
 }

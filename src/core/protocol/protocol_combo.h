@@ -13,4 +13,8 @@ public:
     void combo_set(int idx, const ComboEntry& entry);
     nlohmann::json save_combo() const;
     void restore_combo(const nlohmann::json& list);
+    // The two halves of restore_combo: every entry checked first (throws on a malformed
+    // one, sending nothing), then written.
+    QList<ComboEntry> parse_combo(const nlohmann::json& list) const;
+    void write_combo(const QList<ComboEntry>& entries);
 };

@@ -47,10 +47,20 @@ nlohmann::json ProtocolKeyOverride::save_key_override() const
 
 void ProtocolKeyOverride::restore_key_override(const nlohmann::json& list)
 {
+    write_key_override(parse_key_override(list));
+}
+
+QList<KeyOverrideEntry> ProtocolKeyOverride::parse_key_override(const nlohmann::json& list) const
+{
     check_dynamic_list("key override", list);
     QList<KeyOverrideEntry> entries;
     for (size_t x = 0; x < list.size() && int(x) < key_override_entries.size(); ++x)
         entries.append(KeyOverrideEntry::restore(list[x]));
+    return entries;
+}
+
+void ProtocolKeyOverride::write_key_override(const QList<KeyOverrideEntry>& entries)
+{
     for (int x = 0; x < entries.size(); ++x)
         key_override_set(x, entries[x]);
 }

@@ -13,4 +13,8 @@ public:
     void key_override_set(int idx, const KeyOverrideEntry& entry);
     nlohmann::json save_key_override() const;
     void restore_key_override(const nlohmann::json& list);
+    // The two halves of restore_key_override: every entry checked first (throws on a malformed
+    // one, sending nothing), then written.
+    QList<KeyOverrideEntry> parse_key_override(const nlohmann::json& list) const;
+    void write_key_override(const QList<KeyOverrideEntry>& entries);
 };

@@ -131,16 +131,24 @@ MacroList ProtocolMacro::macros_from_saved(const nlohmann::json& value) const
 
 void ProtocolMacro::restore_macros(const nlohmann::json& value)
 {
+    write_restored_macros(parse_macros(value));
+}
+
+std::optional<QByteArray> ProtocolMacro::parse_macros(const nlohmann::json& value) const
+{
     if (!value.is_array())
-        return;
+        return std::nullopt;
     MacroList macros = macros_from_saved(value);
     while (int(macros.size()) < macro_count)
         macros.push_back(MacroActions());
     macros.resize(size_t(qMax(0, macro_count)));
+    return macros_serialize(macros).left(macro_memory);
+}
 
-    const QByteArray data = macros_serialize(macros).left(macro_memory);
-    if (data == macro)
+void ProtocolMacro::write_restored_macros(const std::optional<QByteArray>& data)
+{
+    if (!data || *data == macro)
         return;
     Unlocker::unlock(*this);
-    set_macro(data);
+    set_macro(*data);
 }

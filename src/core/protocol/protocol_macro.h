@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "core/macro/macro_buffer.h"
@@ -31,6 +33,10 @@ public:
     // Malformed entries raise ValueError before anything is sent. Writes (after an
     // unlock) only when the resulting buffer differs from `macro`.
     void restore_macros(const nlohmann::json& value);
+    // The two halves of restore_macros: the buffer image the saved macros make (none
+    // when the file has no macro list; throws on a malformed one), then its write.
+    std::optional<QByteArray> parse_macros(const nlohmann::json& value) const;
+    void write_restored_macros(const std::optional<QByteArray>& data);
     // The macros restore_macros() would write, without sending anything.
     MacroList macros_from_saved(const nlohmann::json& value) const;
 };

@@ -66,10 +66,20 @@ nlohmann::json ProtocolTapDance::save_tap_dance() const
 
 void ProtocolTapDance::restore_tap_dance(const nlohmann::json& list)
 {
+    write_tap_dance(parse_tap_dance(list));
+}
+
+QList<TapDanceEntry> ProtocolTapDance::parse_tap_dance(const nlohmann::json& list) const
+{
     check_dynamic_list("tap dance", list);
     QList<TapDanceEntry> entries;
     for (size_t x = 0; x < list.size() && int(x) < tap_dance_entries.size(); ++x)
         entries.append(entry_from_saved(list[x]));
+    return entries;
+}
+
+void ProtocolTapDance::write_tap_dance(const QList<TapDanceEntry>& entries)
+{
     for (int x = 0; x < entries.size(); ++x)
         tap_dance_set(x, entries[x]);
 }

@@ -15,4 +15,8 @@ public:
     nlohmann::json save_tap_dance() const;
     // Every element is checked before the first write.
     void restore_tap_dance(const nlohmann::json& list);
+    // The two halves of restore_tap_dance: every entry checked first (throws on a malformed
+    // one, sending nothing), then written.
+    QList<TapDanceEntry> parse_tap_dance(const nlohmann::json& list) const;
+    void write_tap_dance(const QList<TapDanceEntry>& entries);
 };

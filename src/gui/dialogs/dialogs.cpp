@@ -1,5 +1,6 @@
 #include "gui/dialogs/dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QList>
 
@@ -7,6 +8,7 @@ namespace {
 bool g_test_mode = false;
 QList<QMessageBox::StandardButton> g_answers;
 QStringList g_file_names;
+QList<QColor> g_colors;
 QList<Dialogs::Shown> g_shown;
 
 QMessageBox::StandardButton next_answer(QMessageBox::StandardButton fallback)
@@ -124,6 +126,15 @@ QString Dialogs::save_file(QWidget* parent, const QString& caption, const QStrin
     return run_file_dialog(parent, caption, filter, default_suffix, QFileDialog::AcceptSave);
 }
 
+QColor Dialogs::color(const QColor& initial)
+{
+    if (g_test_mode) {
+        record(Kind::Color, QString(), initial.name());
+        return g_colors.isEmpty() ? QColor() : g_colors.takeFirst();
+    }
+    return QColorDialog::getColor(initial);
+}
+
 void Dialogs::set_test_mode(bool on)
 {
     g_test_mode = on;
@@ -146,6 +157,12 @@ void Dialogs::set_next_file_name(const QString& name)
     g_file_names.append(name);
 }
 
+void Dialogs::set_next_color(const QColor& color)
+{
+    g_test_mode = true;
+    g_colors.append(color);
+}
+
 const QList<Dialogs::Shown>& Dialogs::shown()
 {
     return g_shown;
@@ -163,5 +180,6 @@ void Dialogs::clear()
 {
     g_answers.clear();
     g_file_names.clear();
+    g_colors.clear();
     g_shown.clear();
 }

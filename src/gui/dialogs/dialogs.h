@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ class QWidget;
 // in advance and read back what would have been shown.
 class Dialogs {
 public:
-    enum class Kind { Plain, Information, Warning, Question, About, OpenFile, SaveFile };
+    enum class Kind { Plain, Information, Warning, Question, About, OpenFile, SaveFile, Color };
 
     struct Shown {
         Kind kind;
@@ -37,6 +38,9 @@ public:
     static QString save_file(QWidget* parent, const QString& caption, const QString& filter,
                              const QString& default_suffix);
 
+    // Qt's colour dialog, modal and without parent. An invalid colour: cancelled.
+    static QColor color(const QColor& initial);
+
     // Test hooks. While a test mode is on, no window is shown: boxes are recorded and
     // answered from the queue of prepared answers (or with a default when it is empty).
     static void set_test_mode(bool on);
@@ -44,6 +48,10 @@ public:
     static void set_next_answer(QMessageBox::StandardButton answer);
     // An empty name answers the next file dialog with "cancelled".
     static void set_next_file_name(const QString& name);
+    // An invalid colour answers the next colour dialog with "cancelled", as does an
+    // empty queue.
+    static void set_next_color(const QColor& color);
+    // Shown::text of a colour dialog is the initial colour's #rrggbb name.
     static const QList<Shown>& shown();
     static QStringList shown_texts();
     static void clear();

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
@@ -94,13 +95,14 @@ SelectChoice::SelectChoice(QGridLayout* container, const QString& title, const Q
         ++width;
     connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         choice = std::max(0, index);
+        stored_out_of_range.reset();
         emit changed();
     });
 }
 
 QString SelectChoice::pack() const
 {
-    return to_binary(static_cast<quint64>(choice), width);
+    return to_binary(static_cast<quint64>(stored_out_of_range.value_or(choice)), width);
 }
 
 void SelectChoice::unpack(const QString& value)
@@ -112,10 +114,20 @@ void SelectChoice::change(int value)
 {
     // A stored index beyond the list (a keyboard written by something else) shows the
     // first option rather than an empty drop-down that would pack as garbage.
-    if (value < 0 || value >= options.size())
+    stored_out_of_range.reset();
+    if (value < 0 || value >= options.size()) {
+        stored_out_of_range = value;
         value = 0;
+    }
     choice = value;
-    combo->setCurrentIndex(value);
+    // Moving the drop-down is not a pick by the user: it must not clear the stored index.
+    const bool moved = combo->currentIndex() != value;
+    {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(value);
+    }
+    if (moved)
+        emit changed();
 }
 
 LayoutEditor::LayoutEditor(QWidget* parent) : BasicEditor(parent)

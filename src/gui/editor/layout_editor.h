@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -74,6 +75,9 @@ private:
     QComboBox* combo;
     QStringList options;
     int width;
+    // A stored index beyond the options, kept as read until the user picks one, so
+    // that showing it never rewrites the keyboard's word.
+    std::optional<int> stored_out_of_range;
 };
 
 // The layout options tab: one control per layout label, packed into the keyboard's

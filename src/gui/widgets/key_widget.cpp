@@ -61,6 +61,7 @@ void KeyWidget::on_anykey()
     auto* dlg = new AnyKeycodeDialog(initial, window());
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     connect(dlg, &QDialog::finished, this, [this, dlg](int result) {
+        dialog_ = nullptr;
         if (result == QDialog::Accepted && dlg->value >= 0)
             on_keycode_changed(dlg->value);
     });

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+class HidHandle;
+
+// What every request on a device that has gone raises, at once and without retries.
+constexpr const char* DEVICE_GONE_MESSAGE = "the device is no longer connected";
+
+// One opened device as everyone who talks to it sees it. The device object and its
+// keyboard object share it; closing it (the user chose another device, the keyboard
+// rebooted, it was unplugged) frees the handle for all of them at once, and every later
+// request raises DEVICE_GONE_MESSAGE instead of reaching freed memory.
+class HidConnection {
+public:
+    explicit HidConnection(std::unique_ptr<HidHandle> handle);
+    ~HidConnection();
+    HidConnection(const HidConnection&) = delete;
+    HidConnection& operator=(const HidConnection&) = delete;
+
+    bool is_open() const { return handle_ != nullptr; }
+    // Frees the handle; idempotent.
+    void close();
+    // The open handle; throws RuntimeError DEVICE_GONE_MESSAGE once closed.
+    HidHandle* handle() const;
+
+private:
+    std::unique_ptr<HidHandle> handle_;
+};

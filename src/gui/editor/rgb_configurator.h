@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+
+#include "gui/editor/basic_editor.h"
+
+class BasicHandler;
+class KeloRGBHandler;
+class QGridLayout;
+class QPushButton;
+
+// The lighting tab: one grid of rows, grouped by lighting facility, and a save button.
+// Every control writes to the keyboard at once; only "保存" makes it persistent.
+class RGBConfigurator : public BasicEditor {
+    Q_OBJECT
+public:
+    explicit RGBConfigurator(QWidget* parent = nullptr);
+
+    bool valid() override;
+    void rebuild(std::shared_ptr<KeloDevice> device) override;
+    // Re-reads all lighting from the keyboard and refills every facility's controls
+    // without sending anything back.
+    void update_from_keyboard();
+    void on_save();
+
+    QGridLayout* container;
+    // The facilities in the order their rows appear.
+    QList<BasicHandler*> handlers;
+    KeloRGBHandler* handler_kelorgb;
+    QPushButton* save_button;
+};

@@ -1,0 +1,125 @@
+// Both lighting tabs inside the real main window, and what happens to them when their
+// keyboard goes away while the user is on them.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include "gui/editor/editor_container.h"
+#include "gui/editor/indicator_configurator.h"
+#include "gui/editor/rgb_configurator.h"
+#include "gui/kelo_application.h"
+#include "gui/main_window.h"
+#include "gui/uncaught_hook.h"
+#include "tests/lighting_gui/lighting_fixture.h"
+
+class TestLightingWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void survives_the_keyboard_going_away_data();
+    void survives_the_keyboard_going_away();
+};
+
+void TestLightingWindow::survives_the_keyboard_going_away_data()
+{
+    QTest::addColumn<bool>("reboot");
+    QTest::newRow("unplugged") << false;
+    QTest::newRow("rebooted into the bootloader") << true;
+}
+
+void TestLightingWindow::survives_the_keyboard_going_away()
+{
+    QFETCH(bool, reboot);
+    QStringList boxes;
+    UncaughtHook::set_box_function([&](const QString& t) { boxes << t; });
+    SleepFunction previous_sleep = set_hid_sleep([](int) {});
+    Dialogs::set_test_mode(true);
+    Dialogs::clear();
+    EmulatorBackend backend;
+    EmulatedKeyboardConfig config = lighting_config({"kelorgb", "advanced", true, true, true});
+    config.start_unlocked = true;
+    EmulatedKeyboard* emulated = backend.add_keyboard(config);
+    set_hid_backend(&backend);
+    {
+        MainWindow window(nullptr, nullptr, false);
+        QStringList titles;
+        for (int i = 0; i < window.tabs->count(); ++i)
+            titles << window.tabs->tabText(i);
+        const int lighting = titles.indexOf("灯光控制");
+        QVERIFY(lighting > 0);
+        QCOMPARE(titles.value(lighting + 1), QString("指示灯"));
+        auto* rgb = qobject_cast<EditorContainer*>(window.tabs->widget(lighting));
+        auto* ind = qobject_cast<EditorContainer*>(window.tabs->widget(lighting + 1));
+        QVERIFY(rgb && ind);
+        // Containers are made anew on every tab refresh: keep the editors.
+        auto* rgb_editor = qobject_cast<RGBConfigurator*>(rgb->editor);
+        auto* ind_editor = qobject_cast<IndicatorConfigurator*>(ind->editor);
+        QVERIFY(rgb_editor && ind_editor);
+        QComboBox* led = ind->findChild<QComboBox*>("caps_lock_led");
+        QSlider* brightness = rgb->findChild<QSlider*>("kelorgb_brightness");
+        QVERIFY(led && brightness);
+        window.tabs->setCurrentIndex(lighting + 1);
+
+        if (reboot) {
+            // The keyboard reboots on its own (a key combination, say).
+            std::unique_ptr<HidHandle> other;
+            for (const HidDeviceInfo& d : backend.enumerate())
+                if (d.usage_page == RAWHID_USAGE_PAGE && d.usage == RAWHID_USAGE)
+                    other = backend.open_path(d.path);
+            QVERIFY(other);
+            try {
+                hid_send(other.get(), req({0x0B}).left(1), 1);
+            } catch (const std::exception&) {
+                // No answer from a keyboard that is gone.
+            }
+        } else {
+            backend.unplug(emulated);
+        }
+        QVERIFY(!backend.is_plugged(emulated));
+
+        // The user still on the indicator tab picks an LED: one error, no crash.
+        // Through the event system, as a key press, so the error takes the program's
+        // own path to the error box.
+        QCOMPARE(led->currentText(), QString("轴灯"));
+        QTest::keyClick(led, Qt::Key_Down);
+        QCOMPARE(led->currentText(), QString("底灯"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].contains("failed to communicate with the device"));
+
+        // A slider step still waiting when the window notices the loss is dropped with
+        // its keyboard.
+        brightness->setValue(5);
+        window.on_click_refresh();
+        LightingFixture<RGBConfigurator>::settle();
+        QCOMPARE(boxes.size(), 1);
+        for (int i = 0; i < window.tabs->count(); ++i) {
+            QVERIFY(window.tabs->tabText(i) != "灯光控制");
+            QVERIFY(window.tabs->tabText(i) != "指示灯");
+        }
+        // Refreshes and saves without a keyboard do nothing.
+        backend.clear_log();
+        rgb_editor->update_from_keyboard();
+        ind_editor->on_save();
+        QVERIFY(backend.log().isEmpty());
+        QCOMPARE(boxes.size(), 1);
+    }
+    set_hid_backend(nullptr);
+    set_hid_sleep(previous_sleep);
+    Dialogs::set_test_mode(false);
+}
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    KeloApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Kelo");
+    QCoreApplication::setApplicationName("KeloLightingWindowTest");
+    UncaughtHook hook;
+    TestLightingWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_lighting_window.moc"
