@@ -54,7 +54,10 @@ void TestKeymapWindow::init()
     Dialogs::set_test_mode(true);
     Dialogs::clear();
     backend = std::make_unique<EmulatorBackend>();
-    emulated = backend->add_keyboard(keymap_test_config());
+    // Only the keymap and layout options tabs: no dynamic entries.
+    EmulatedKeyboardConfig config = keymap_test_config();
+    config.tap_dance_count = config.combo_count = config.key_override_count = 0;
+    emulated = backend->add_keyboard(config);
     set_hid_backend(backend.get());
     window = std::make_unique<MainWindow>(nullptr, nullptr, false);
 }
