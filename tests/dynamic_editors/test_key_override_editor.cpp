@@ -23,7 +23,7 @@ EmulatedKeyboardConfig override_config()
     EmulatedKeyboardConfig c = dynamic_config(0, 0, 2);
     c.key_overrides = {
         override_entry(STORED),
-        // bit 6 set by the firmware
+        // Its option byte becomes 0xC1 below: enabled, trigger down and the unused bit 6.
         override_entry(KeyOverrideEntry(0x04, 0x05, 0xFFFF, 0, 0, 0, KeyOverrideOptions(0)))};
     c.key_overrides[1][9] = 0xC1;
     return c;
