@@ -8,10 +8,18 @@
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 
+#if !defined(_WIN32)
+#include "core/recorder/linux_keystroke_recorder.h"
+#endif
+
 static int run_recorder()
 {
+#if !defined(_WIN32)
+    return run_linux_recorder();
+#else
     std::fprintf(stderr, "keystroke recording is not available in this build\n");
     return 1;
+#endif
 }
 
 int main(int argc, char** argv)

@@ -40,6 +40,7 @@
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/indicator_configurator.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/editor/macro_editor.h"
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/editor/rgb_configurator.h"
 #include "gui/editor/tap_dance_editor.h"
@@ -273,6 +274,7 @@ void MainWindow::create_editors()
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
+    add_editor(Tab::Macros, new MacroRecorder());
     add_editor(Tab::TapDance, new TapDance());
     add_editor(Tab::Combos, new Combos());
     add_editor(Tab::KeyOverrides, new KeyOverride());

@@ -13,8 +13,6 @@
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
-// key_widget.h needs the dialog type complete.
-#include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/key_widget.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"

@@ -8,8 +8,6 @@
 #include "core/keycodes/keycodes.h"
 #include "dynamic_editor_fixture.h"
 #include "gui/widgets/checkbox_no_padding.h"
-// key_widget.h needs the dialog type complete.
-#include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/key_widget.h"
 
 namespace {

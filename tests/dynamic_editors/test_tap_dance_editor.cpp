@@ -7,8 +7,6 @@
 
 #include "core/keycodes/keycodes.h"
 #include "dynamic_editor_fixture.h"
-// key_widget.h needs the dialog type complete.
-#include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/key_widget.h"
 #include "gui/widgets/tabbed_keycodes.h"
 #include "tests/support/error_of.h"

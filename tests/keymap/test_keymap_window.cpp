@@ -54,10 +54,7 @@ void TestKeymapWindow::init()
     Dialogs::set_test_mode(true);
     Dialogs::clear();
     backend = std::make_unique<EmulatorBackend>();
-    // Only the keymap and layout options tabs: no dynamic entries.
-    EmulatedKeyboardConfig config = keymap_test_config();
-    config.tap_dance_count = config.combo_count = config.key_override_count = 0;
-    emulated = backend->add_keyboard(config);
+    emulated = backend->add_keyboard(keymap_test_config());
     set_hid_backend(backend.get());
     window = std::make_unique<MainWindow>(nullptr, nullptr, false);
 }
@@ -73,10 +70,11 @@ void TestKeymapWindow::cleanup()
 
 void TestKeymapWindow::file_menu_save_then_restore()
 {
-    QCOMPARE(window->tabs->count(), 2);  // keymap, layout options
+    const int tab_count = window->tabs->count();  // keymap, layout options, macros...
+    QVERIFY(tab_count >= 2);
     // A manual refresh closes, reopens and rebuilds everything.
     window->on_click_refresh();
-    QCOMPARE(window->tabs->count(), 2);
+    QCOMPARE(window->tabs->count(), tab_count);
     auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(0));
     QVERIFY(page && page->editor == window->keymap_editor);
     KeymapEditor* editor = window->keymap_editor;

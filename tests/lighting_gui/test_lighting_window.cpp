@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 
+#include "core/hid/hid_connection.h"
 #include "gui/editor/editor_container.h"
 #include "gui/editor/indicator_configurator.h"
 #include "gui/editor/rgb_configurator.h"
@@ -87,7 +88,7 @@ void TestLightingWindow::survives_the_keyboard_going_away()
         QTest::keyClick(led, Qt::Key_Down);
         QCOMPARE(led->currentText(), QString("底灯"));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes[0].contains("failed to communicate with the device"));
+        QVERIFY(boxes[0].contains(DEVICE_GONE_MESSAGE));
 
         // A slider step still waiting when the window notices the loss is dropped with
         // its keyboard.

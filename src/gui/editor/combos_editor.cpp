@@ -10,8 +10,6 @@
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/editor/dynamic_entry_ui.h"
-// key_widget.h needs the dialog type complete.
-#include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/key_widget.h"
 #include "gui/widgets/tabbed_keycodes.h"
 

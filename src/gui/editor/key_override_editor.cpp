@@ -13,8 +13,6 @@
 #include "core/protocol/keyboard.h"
 #include "gui/editor/dynamic_entry_ui.h"
 #include "gui/widgets/checkbox_no_padding.h"
-// key_widget.h needs the dialog type complete.
-#include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/key_widget.h"
 #include "gui/widgets/scrollable.h"
 #include "gui/widgets/tabbed_keycodes.h"

@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
+#include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
-class AnyKeycodeDialog;
 
 // The one-key chooser: a single key cap, drawn like a key of the keyboard view, holding
 // one keycode that the user changes through the picker tray or the typed-keycode
