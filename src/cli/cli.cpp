@@ -1,0 +1,422 @@
+#include "cli/cli.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "core/app/errors.h"
+#include "core/device/kelo_device.h"
+#include "core/keycodes/keycodes.h"
+#include "core/protocol/keyboard.h"
+#include "core/protocol/unlocker.h"
+#include "core/settings/qmk_settings.h"
+#include "kelo_version.h"
+
+namespace {
+
+// A wrong command line: reported with a pointer to --help and status CLI_USAGE.
+class UsageError : public Error {
+public:
+    using Error::Error;
+};
+
+QString hex_of(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+QString path_of(const KeloDevice& device)
+{
+    return QString::fromUtf8(device.desc.path);
+}
+
+// The VIA definition stack the window keeps in its cache folder, so keyboards it
+// recognises by that stack are found here too. Absent or unreadable: none.
+nlohmann::json load_via_stack()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QFile file(QDir(dir).filePath("via_keyboards.json"));
+    if (dir.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return nlohmann::json();
+    QByteArray data = file.readAll();
+    nlohmann::json stack =
+        nlohmann::json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    return stack.is_discarded() ? nlohmann::json() : stack;
+}
+
+QString find_resource(const QString& name)
+{
+    QStringList dirs;
+    if (QCoreApplication::instance()) {
+        QString exe_dir = QCoreApplication::applicationDirPath();
+        dirs << QDir(exe_dir).filePath("resources") << QDir(exe_dir).filePath("../share/kelo-zq");
+    }
+    dirs << QString(KELO_CLI_RESOURCE_DIR);
+    for (const QString& dir : dirs) {
+        QFileInfo f(QDir(dir).filePath(name));
+        if (f.exists())
+            return f.absoluteFilePath();
+    }
+    return QString();
+}
+
+// Keyboard loads read, and restores write, only the QMK settings this definition names:
+// the window loads the same file at start.
+void load_settings_definition(QTextStream& err)
+{
+    if (!QmkSettings::qsid_fields().empty())
+        return;
+    QString path = find_resource("qmk_settings.json");
+    try {
+        if (path.isEmpty())
+            throw RuntimeError("qmk_settings.json is not installed");
+        QmkSettings::initialize(path);
+    } catch (const std::exception& e) {
+        err << CLI_NAME << ": warning: QMK settings are left out: " << e.what() << Qt::endl;
+    }
+}
+
+// The unlock procedure on a terminal: names the keys to hold and shows the keyboard's
+// count as a progress bar, for at most CLI_UNLOCK_TIMEOUT_S seconds.
+void text_unlock(BaseProtocol& base, QTextStream& err)
+{
+    if (base.get_unlock_status() == 1)
+        return;
+    QStringList names;
+    auto* keyboard = dynamic_cast<Keyboard*>(&base);
+    for (const auto& [row, col] : base.get_unlock_keys()) {
+        QString name = QString("row %1 col %2").arg(row).arg(col);
+        if (keyboard) {
+            auto it = keyboard->layout.find({0, row, col});
+            if (it != keyboard->layout.end())
+                name = QString("%1 (%2)").arg(Keycode::serialize(it->second), name);
+        }
+        names << name;
+    }
+    err << "The keyboard must be unlocked first. Hold these keys until the bar is full"
+        << " (only on a computer you trust; replug the keyboard to lock it again):" << Qt::endl
+        << "  " << names.join(", ") << Qt::endl;
+    base.unlock_start();
+    QElapsedTimer waited;
+    waited.start();
+    int most = 1;
+    while (true) {
+        QByteArray state = base.unlock_poll();
+        if (state.size() < 3)
+            throw RuntimeError("the keyboard sent no unlock state");
+        if (quint8(state[0]) == 1) {
+            err << "\r[" << QString(30, '#') << "] 100%" << Qt::endl;
+            return;
+        }
+        int counter = quint8(state[2]);
+        most = std::max(most, counter);
+        int percent = (most - counter) * 100 / most;
+        err << "\r[" << QString(percent * 30 / 100, '#') << QString(30 - percent * 30 / 100, '.')
+            << "] " << percent << "%" << Qt::flush;
+        if (waited.elapsed() > CLI_UNLOCK_TIMEOUT_S * 1000) {
+            err << Qt::endl;
+            throw RuntimeError(
+                QString("the keyboard was not unlocked within %1 s").arg(CLI_UNLOCK_TIMEOUT_S));
+        }
+        QThread::msleep(CLI_UNLOCK_POLL_MS);
+    }
+}
+
+// Installs the text unlock for the life of a command.
+class TextUnlockGate {
+public:
+    explicit TextUnlockGate(QTextStream& err)
+    {
+        previous_ =
+            Unlocker::set_implementation([&err](BaseProtocol& kb) { text_unlock(kb, err); });
+    }
+    ~TextUnlockGate() { Unlocker::set_implementation(previous_); }
+
+private:
+    Unlocker::Implementation previous_;
+};
+
+struct Options {
+    QString command;
+    QStringList arguments;
+    QString device;
+    bool force = false;
+};
+
+// The running keyboard a command works on: the one at --device, or the only one present.
+std::shared_ptr<KeloKeyboard> choose_keyboard(const Options& options,
+                                              const nlohmann::json& via_stack)
+{
+    KeloDeviceList devices = find_kelo_devices(via_stack, true);
+    if (!options.device.isEmpty()) {
+        for (const auto& d : devices) {
+            if (path_of(*d) != options.device)
+                continue;
+            if (auto kb = std::dynamic_pointer_cast<KeloKeyboard>(d))
+                return kb;
+            throw RuntimeError(QString("%1 is a keyboard in its bootloader, not a running keyboard")
+                                   .arg(options.device));
+        }
+        throw RuntimeError(
+            QString("no Kelo keyboard at %1 (see '%2 list')").arg(options.device, CLI_NAME));
+    }
+    QList<std::shared_ptr<KeloKeyboard>> keyboards;
+    int bootloaders = 0;
+    for (const auto& d : devices) {
+        if (auto kb = std::dynamic_pointer_cast<KeloKeyboard>(d))
+            keyboards << kb;
+        else
+            ++bootloaders;
+    }
+    if (keyboards.isEmpty())
+        throw RuntimeError(bootloaders ? QString("no running Kelo keyboard found (%1 in its "
+                                                 "bootloader)")
+                                             .arg(bootloaders)
+                                       : QString("no Kelo keyboard found"));
+    if (keyboards.size() > 1) {
+        QStringList lines;
+        for (const auto& kb : keyboards)
+            lines << QString("  %1  %2").arg(path_of(*kb), kb->title());
+        throw RuntimeError(QString("%1 Kelo keyboards found; choose one with --device PATH:\n%2")
+                               .arg(keyboards.size())
+                               .arg(lines.join('\n')));
+    }
+    return keyboards.first();
+}
+
+// Opens the keyboard with the full load the window does.
+Keyboard& open_keyboard(KeloKeyboard& kb, const nlohmann::json& via_stack)
+{
+    nlohmann::json override_json;
+    if (kb.via_stack && via_stack.contains("definitions") && via_stack["definitions"].is_object()) {
+        auto it = via_stack["definitions"].find(kb.via_id.toStdString());
+        if (it != via_stack["definitions"].end())
+            override_json = *it;
+    }
+    try {
+        kb.open(override_json);
+    } catch (const ProtocolError&) {
+        throw RuntimeError(
+            QString("%1 speaks a protocol version this program does not support").arg(path_of(kb)));
+    }
+    if (!kb.keyboard)
+        throw RuntimeError(QString("%1 could not be loaded").arg(path_of(kb)));
+    return *kb.keyboard;
+}
+
+// Closes the device whatever happens to the command.
+struct CloseOnExit {
+    std::shared_ptr<KeloDevice> device;
+    ~CloseOnExit()
+    {
+        if (device)
+            device->close();
+    }
+};
+
+int command_list(QTextStream& out, QTextStream& err)
+{
+    KeloDeviceList devices = find_kelo_devices(load_via_stack(), true);
+    for (const auto& d : devices) {
+        bool keyboard = dynamic_cast<KeloKeyboard*>(d.get()) != nullptr;
+        QByteArray uid = d->get_uid();
+        out << path_of(*d) << '\t' << (uid.size() == 8 ? hex_of(uid) : QString("-")) << '\t'
+            << (keyboard ? "keyboard" : "bootloader") << '\t' << d->title() << Qt::endl;
+    }
+    if (devices.isEmpty())
+        err << CLI_NAME << ": no Kelo keyboard or bootloader found" << Qt::endl;
+    return CLI_OK;
+}
+
+int command_backup(const Options& options, QTextStream& out, QTextStream& err)
+{
+    const QString name = options.arguments.value(0);
+    load_settings_definition(err);
+    nlohmann::json via_stack = load_via_stack();
+    std::shared_ptr<KeloKeyboard> kb = choose_keyboard(options, via_stack);
+    CloseOnExit closer{kb};
+    Keyboard& keyboard = open_keyboard(*kb, via_stack);
+    QByteArray data = keyboard.save_layout();
+    // Written aside and renamed at the end: a failed write keeps the old file intact.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw RuntimeError(QString("cannot write %1: %2").arg(name, file.errorString()));
+    out << "saved the layout of " << kb->title() << " (" << path_of(*kb) << ") to " << name
+        << Qt::endl;
+    return CLI_OK;
+}
+
+int command_restore(const Options& options, QTextStream& out, QTextStream& err)
+{
+    const QString name = options.arguments.value(0);
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
+    QByteArray data = file.readAll();
+    file.close();
+
+    load_settings_definition(err);
+    nlohmann::json via_stack = load_via_stack();
+    std::shared_ptr<KeloKeyboard> kb = choose_keyboard(options, via_stack);
+    CloseOnExit closer{kb};
+    Keyboard& keyboard = open_keyboard(*kb, via_stack);
+
+    // The window asks before writing another keyboard's layout; a script has to say so.
+    // A file that does not parse is left to the keyboard object, which names the fault.
+    nlohmann::json doc =
+        nlohmann::json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    if (!doc.is_discarded()) {
+        bool same = doc.is_object() && doc.contains("uid") && doc["uid"] == keyboard.uid_json();
+        if (!same && !options.force) {
+            QString saved_from = doc.is_object() && doc.contains("uid")
+                                     ? QString::fromStdString(doc["uid"].dump())
+                                     : QString("an unknown keyboard");
+            throw RuntimeError(
+                QString("%1 was saved from another keyboard (uid %2, this one is %3); "
+                        "nothing was written. Use --force to restore it anyway")
+                    .arg(name, saved_from, QString::fromStdString(keyboard.uid_json().dump())));
+        }
+    }
+    TextUnlockGate gate(err);
+    keyboard.restore_layout(data);
+    out << "restored " << name << " onto " << kb->title() << " (" << path_of(*kb) << ")"
+        << Qt::endl;
+    return CLI_OK;
+}
+
+Options parse_options(const QStringList& args, bool* help, bool* version)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QCommandLineOption help_option({"h", "help"}, "help");
+    QCommandLineOption version_option("version", "version");
+    QCommandLineOption device_option("device", "device", "PATH");
+    QCommandLineOption force_option("force", "force");
+    parser.addOptions({help_option, version_option, device_option, force_option});
+    if (!parser.parse(QStringList{CLI_NAME} + args))
+        throw UsageError(parser.errorText());
+    *help = parser.isSet(help_option);
+    *version = parser.isSet(version_option);
+    if (parser.values(device_option).size() > 1)
+        throw UsageError("--device given more than once");
+
+    Options options;
+    options.device = parser.value(device_option);
+    if (parser.isSet(device_option) && options.device.isEmpty())
+        throw UsageError("--device needs a device path");
+    options.force = parser.isSet(force_option);
+    QStringList positional = parser.positionalArguments();
+    if (*help || *version)
+        return options;
+    if (positional.isEmpty())
+        throw UsageError("no command given");
+    options.command = positional.takeFirst();
+    options.arguments = positional;
+
+    const QString& c = options.command;
+    if (c == "list") {
+        if (!positional.isEmpty())
+            throw UsageError("list takes no arguments");
+        if (!options.device.isEmpty() || options.force)
+            throw UsageError("list takes neither --device nor --force");
+    } else if (c == "backup" || c == "restore") {
+        if (positional.size() != 1 || positional[0].isEmpty())
+            throw UsageError(QString("%1 needs exactly one FILE").arg(c));
+        if (c == "backup" && options.force)
+            throw UsageError("--force belongs to restore");
+    } else if (c == "flash") {
+        throw UsageError("flash is not offered yet; use the window's firmware update tab");
+    } else {
+        throw UsageError(QString("unknown command '%1'").arg(c));
+    }
+    return options;
+}
+
+}  // namespace
+
+QString cli_help()
+{
+    return QString(
+               "Usage: %1 [--device PATH] COMMAND [ARGUMENTS]\n"
+               "\n"
+               "Reaches Kelo keyboards from scripts, without the window.\n"
+               "\n"
+               "Commands:\n"
+               "  list              Every Kelo keyboard and bootloader present, one per line:\n"
+               "                    PATH, UID, kind (keyboard or bootloader) and name, separated\n"
+               "                    by tabs. The UID is the 8-byte identifier in hexadecimal, as\n"
+               "                    the device sends it (\"-\" when it does not answer).\n"
+               "  backup FILE       Saves the keyboard's layout file (.kel): keymap, encoders,\n"
+               "                    layout options, macros, tap dance, combos, key overrides and\n"
+               "                    QMK settings, the same file the window's File menu saves.\n"
+               "  restore FILE      Writes a layout file back onto the keyboard, with the checks\n"
+               "                    of the window's File menu. A file saved from another keyboard\n"
+               "                    is refused unless --force is given. When the file changes\n"
+               "                    the macros or sets a bootloader key, the keyboard has to be\n"
+               "                    unlocked: hold the keys named on screen (for at most %2 s).\n"
+               "  flash FILE.kfw    Not offered yet: flash firmware from the window's firmware\n"
+               "                    update tab.\n"
+               "\n"
+               "Options:\n"
+               "  --device PATH     The keyboard to use, by the PATH that 'list' prints; needed\n"
+               "                    when more than one keyboard is present.\n"
+               "  --force           restore: write a file saved from another keyboard.\n"
+               "  --version         Prints the version.\n"
+               "  -h, --help        Prints this text.\n"
+               "\n"
+               "Environment:\n"
+               "  KELO_EMULATOR     \"demo\" adds the built-in demo keyboard, a list of keyboard\n"
+               "                    definition files separated by ':' adds emulated keyboards\n"
+               "                    built from them (as for the window).\n"
+               "\n"
+               "Exit status: 0 done, 1 the command failed (the message says why), 2 the command\n"
+               "line is wrong.\n")
+        .arg(CLI_NAME)
+        .arg(CLI_UNLOCK_TIMEOUT_S);
+}
+
+int run_cli(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    Options options;
+    try {
+        bool help = false, version = false;
+        options = parse_options(args, &help, &version);
+        if (help) {
+            out << cli_help() << Qt::flush;
+            return CLI_OK;
+        }
+        if (version) {
+            out << CLI_NAME << ' ' << KELO_VERSION << Qt::endl;
+            return CLI_OK;
+        }
+    } catch (const UsageError& e) {
+        err << CLI_NAME << ": " << e.message() << Qt::endl
+            << "Try '" << CLI_NAME << " --help' for more information." << Qt::endl;
+        return CLI_USAGE;
+    }
+
+    try {
+        if (options.command == "list")
+            return command_list(out, err);
+        if (options.command == "backup")
+            return command_backup(options, out, err);
+        return command_restore(options, out, err);
+    } catch (const Error& e) {
+        err << CLI_NAME << ": " << options.command << " failed: " << e.message() << Qt::endl;
+    } catch (const std::exception& e) {
+        err << CLI_NAME << ": " << options.command << " failed: " << e.what() << Qt::endl;
+    }
+    return CLI_FAILED;
+}
