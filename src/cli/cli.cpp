@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,11 +14,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "core/app/errors.h"
 #include "core/device/kelo_device.h"
+#include "core/firmware/firmware_file.h"
+#include "core/firmware/firmware_worker.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
@@ -153,47 +157,62 @@ struct Options {
     QStringList arguments;
     QString device;
     bool force = false;
+    bool no_restore = false;
 };
 
-// The running keyboard a command works on: the one at --device, or the only one present.
-std::shared_ptr<KeloKeyboard> choose_keyboard(const Options& options,
-                                              const nlohmann::json& via_stack)
+QString device_lines(const KeloDeviceList& devices)
+{
+    QStringList lines;
+    for (const auto& d : devices)
+        lines << QString("  %1  %2").arg(path_of(*d), d->title());
+    return lines.join('\n');
+}
+
+// The device a command works on: the one at --device, or the only one present. Running
+// keyboards always qualify, keyboards in their bootloader only when `bootloaders`.
+std::shared_ptr<KeloDevice> choose_device(const Options& options, const nlohmann::json& via_stack,
+                                          bool bootloaders)
 {
     KeloDeviceList devices = find_kelo_devices(via_stack, true);
+    auto is_keyboard = [](const std::shared_ptr<KeloDevice>& d) {
+        return dynamic_cast<KeloKeyboard*>(d.get()) != nullptr;
+    };
     if (!options.device.isEmpty()) {
         for (const auto& d : devices) {
             if (path_of(*d) != options.device)
                 continue;
-            if (auto kb = std::dynamic_pointer_cast<KeloKeyboard>(d))
-                return kb;
+            if (is_keyboard(d) || bootloaders)
+                return d;
             throw RuntimeError(QString("%1 is a keyboard in its bootloader, not a running keyboard")
                                    .arg(options.device));
         }
-        throw RuntimeError(
-            QString("no Kelo keyboard at %1 (see '%2 list')").arg(options.device, CLI_NAME));
+        throw RuntimeError(QString("no Kelo %1 at %2 (see '%3 list')")
+                               .arg(bootloaders ? "device" : "keyboard", options.device, CLI_NAME));
     }
-    QList<std::shared_ptr<KeloKeyboard>> keyboards;
-    int bootloaders = 0;
+    KeloDeviceList usable;
+    int others = 0;
     for (const auto& d : devices) {
-        if (auto kb = std::dynamic_pointer_cast<KeloKeyboard>(d))
-            keyboards << kb;
+        if (is_keyboard(d) || bootloaders)
+            usable << d;
         else
-            ++bootloaders;
+            ++others;
     }
-    if (keyboards.isEmpty())
-        throw RuntimeError(bootloaders ? QString("no running Kelo keyboard found (%1 in its "
-                                                 "bootloader)")
-                                             .arg(bootloaders)
-                                       : QString("no Kelo keyboard found"));
-    if (keyboards.size() > 1) {
-        QStringList lines;
-        for (const auto& kb : keyboards)
-            lines << QString("  %1  %2").arg(path_of(*kb), kb->title());
-        throw RuntimeError(QString("%1 Kelo keyboards found; choose one with --device PATH:\n%2")
-                               .arg(keyboards.size())
-                               .arg(lines.join('\n')));
-    }
-    return keyboards.first();
+    if (usable.isEmpty())
+        throw RuntimeError(others ? QString("no running Kelo keyboard found (%1 in its "
+                                            "bootloader)")
+                                        .arg(others)
+                                  : QString("no Kelo keyboard found"));
+    if (usable.size() > 1)
+        throw RuntimeError(QString("%1 Kelo %2 found; choose one with --device PATH:\n%3")
+                               .arg(usable.size())
+                               .arg(bootloaders ? "devices" : "keyboards", device_lines(usable)));
+    return usable.first();
+}
+
+std::shared_ptr<KeloKeyboard> choose_keyboard(const Options& options,
+                                              const nlohmann::json& via_stack)
+{
+    return std::static_pointer_cast<KeloKeyboard>(choose_device(options, via_stack, false));
 }
 
 // Opens the keyboard with the full load the window does.
@@ -296,6 +315,145 @@ int command_restore(const Options& options, QTextStream& out, QTextStream& err)
     return CLI_OK;
 }
 
+QString progress_bar(double fraction)
+{
+    int percent = std::clamp(int(fraction * 100), 0, 100);
+    int filled = percent * 30 / 100;
+    return QString("\r[%1%2] %3%")
+        .arg(QString(filled, '#'), QString(30 - filled, '.'))
+        .arg(percent);
+}
+
+// Waits for the device of this kind and UID to come up, one look a second, for at most
+// CLI_SEARCH_BOUND_S seconds.
+std::shared_ptr<KeloDevice> search_device(bool bootloader, const QByteArray& uid, QTextStream& err)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        err << QString::fromUtf8("正在寻找设备...") << Qt::endl;
+        QThread::msleep(CLI_SEARCH_INTERVAL_MS);
+        for (const auto& d : find_kelo_devices(nlohmann::json(), true))
+            if ((dynamic_cast<KeloBootloader*>(d.get()) != nullptr) == bootloader &&
+                d->get_uid() == uid)
+                return d;
+        if (waited.elapsed() >= CLI_SEARCH_BOUND_S * 1000)
+            throw RuntimeError(QString("the %1 with UID %2 did not appear within %3 s")
+                                   .arg(bootloader ? "bootloader" : "keyboard", uid_hex(uid))
+                                   .arg(CLI_SEARCH_BOUND_S));
+    }
+}
+
+// The keymap of a running keyboard goes to disk before the reboot, where the window's
+// flasher keeps it too: whatever happens next, it survives.
+QString write_flash_backup(const QByteArray& uid, const QByteArray& layout)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString path = QDir(dir).filePath(
+        QString("layout-backup-%1-%2.kel")
+            .arg(uid_hex(uid), QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
+    QSaveFile file(path);
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) ||
+        file.write(layout) != layout.size() || !file.commit())
+        throw RuntimeError(QString("cannot write the layout backup %1: %2; nothing was flashed")
+                               .arg(path, file.errorString()));
+    return path;
+}
+
+int command_flash(const Options& options, QTextStream& out, QTextStream& err)
+{
+    const QString name = options.arguments.value(0);
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
+    // Every check of the file comes before a keyboard is touched; a file too big is
+    // refused before it is read.
+    QString problem = check_firmware_size(file.size());
+    QByteArray data = problem.isEmpty() ? file.readAll() : QByteArray();
+    if (problem.isEmpty())
+        problem = check_firmware(data);
+    if (!problem.isEmpty())
+        throw RuntimeError(problem);
+
+    load_settings_definition(err);
+    nlohmann::json via_stack = load_via_stack();
+    std::shared_ptr<KeloDevice> device = choose_device(options, via_stack, true);
+    CloseOnExit closer{device};
+    TextUnlockGate gate(err);
+    std::optional<QByteArray> layout;
+    QByteArray uid;
+    QString backup;
+    auto with_backup = [&](const QString& text) {
+        return backup.isEmpty() ? text
+                                : QString(
+                                      "%1\nthe keymap is kept in %2 (restore it with '%3 "
+                                      "restore')")
+                                      .arg(text, backup, CLI_NAME);
+    };
+
+    if (auto kb = std::dynamic_pointer_cast<KeloKeyboard>(device)) {
+        Keyboard& keyboard = open_keyboard(*kb, via_stack);
+        uid = keyboard.get_uid();
+        if (uid != firmware_uid(data))
+            throw RuntimeError("错误: 固件UID与键盘UID不匹配. 请检查固件文件是否正确");
+        if (!options.no_restore) {
+            err << QString::fromUtf8("正在备份当前布局...") << Qt::endl;
+            layout = keyboard.save_layout();
+            backup = write_flash_backup(uid, *layout);
+            err << QString::fromUtf8("布局已备份到: ") << backup << Qt::endl;
+        }
+        try {
+            Unlocker::unlock(keyboard);
+            err << QString::fromUtf8("以引导加载模式重新启动...") << Qt::endl;
+            keyboard.reset();
+            device = search_device(true, uid, err);
+        } catch (const Error& e) {
+            throw RuntimeError(with_backup(e.message()));
+        }
+        closer.device = device;
+        err << QString::fromUtf8("找到Kelo引导程序设备:") << path_of(*device) << Qt::endl;
+    }
+
+    QString failure, done;
+    FlashCallbacks callbacks;
+    callbacks.log = [&err](const QString& text) { err << text << Qt::endl; };
+    callbacks.progress = [&err](double fraction) { err << progress_bar(fraction) << Qt::flush; };
+    callbacks.complete = [&done](const QString& text) { done = text; };
+    callbacks.error = [&failure](const QString& text) { failure = text; };
+    try {
+        if (!device->is_open())
+            device->open();
+        flash_firmware(*device, data, layout.has_value(), callbacks);
+    } catch (const Error& e) {
+        failure = e.message();
+    }
+    device->close();
+    if (done.isEmpty()) {
+        err << Qt::endl;
+        throw RuntimeError(
+            with_backup(failure.isEmpty() ? QString("the flash did not finish") : failure));
+    }
+    err << Qt::endl << done << Qt::endl;
+
+    if (layout) {
+        try {
+            auto found = std::static_pointer_cast<KeloKeyboard>(search_device(false, uid, err));
+            closer.device = found;
+            err << QString::fromUtf8("找到Kelo键盘设备:") << path_of(*found) << Qt::endl;
+            Keyboard& keyboard = open_keyboard(*found, nlohmann::json());
+            err << QString::fromUtf8("正在恢复保存的布局...") << Qt::endl;
+            keyboard.restore_layout(*layout);
+            keyboard.lock();
+        } catch (const Error& e) {
+            throw RuntimeError(with_backup(
+                QString("flashed, but the keymap was not restored: %1").arg(e.message())));
+        }
+        QFile::remove(backup);
+    }
+    out << "flashed " << name << " onto " << uid_hex(firmware_uid(data)) << Qt::endl;
+    return CLI_OK;
+}
+
 Options parse_options(const QStringList& args, bool* help, bool* version)
 {
     QCommandLineParser parser;
@@ -304,7 +462,9 @@ Options parse_options(const QStringList& args, bool* help, bool* version)
     QCommandLineOption version_option("version", "version");
     QCommandLineOption device_option("device", "device", "PATH");
     QCommandLineOption force_option("force", "force");
-    parser.addOptions({help_option, version_option, device_option, force_option});
+    QCommandLineOption no_restore_option("no-restore", "no-restore");
+    parser.addOptions(
+        {help_option, version_option, device_option, force_option, no_restore_option});
     if (!parser.parse(QStringList{CLI_NAME} + args))
         throw UsageError(parser.errorText());
     *help = parser.isSet(help_option);
@@ -317,6 +477,7 @@ Options parse_options(const QStringList& args, bool* help, bool* version)
     if (parser.isSet(device_option) && options.device.isEmpty())
         throw UsageError("--device needs a device path");
     options.force = parser.isSet(force_option);
+    options.no_restore = parser.isSet(no_restore_option);
     QStringList positional = parser.positionalArguments();
     if (*help || *version)
         return options;
@@ -326,6 +487,8 @@ Options parse_options(const QStringList& args, bool* help, bool* version)
     options.arguments = positional;
 
     const QString& c = options.command;
+    if (options.no_restore && c != "flash")
+        throw UsageError("--no-restore belongs to flash");
     if (c == "list") {
         if (!positional.isEmpty())
             throw UsageError("list takes no arguments");
@@ -337,7 +500,10 @@ Options parse_options(const QStringList& args, bool* help, bool* version)
         if (c == "backup" && options.force)
             throw UsageError("--force belongs to restore");
     } else if (c == "flash") {
-        throw UsageError("flash is not offered yet; use the window's firmware update tab");
+        if (positional.size() != 1 || positional[0].isEmpty())
+            throw UsageError("flash needs exactly one FILE.kfw");
+        if (options.force)
+            throw UsageError("--force belongs to restore");
     } else {
         throw UsageError(QString("unknown command '%1'").arg(c));
     }
@@ -366,13 +532,20 @@ QString cli_help()
                "                    is refused unless --force is given. When the file changes\n"
                "                    the macros or sets a bootloader key, the keyboard has to be\n"
                "                    unlocked: hold the keys named on screen (for at most %2 s).\n"
-               "  flash FILE.kfw    Not offered yet: flash firmware from the window's firmware\n"
-               "                    update tab.\n"
+               "  flash FILE.kfw    Writes a firmware file into the keyboard through its Kabu\n"
+               "                    bootloader, with the checks of the window's firmware tab: the\n"
+               "                    file's size, signature, digest and UID first. A running\n"
+               "                    keyboard is backed up (keymap and all, also to a file named\n"
+               "                    on screen), unlocked, restarted into its bootloader, flashed,\n"
+               "                    and its layout written back; a keyboard already in its\n"
+               "                    bootloader is flashed as it is. Each wait for the device to\n"
+               "                    come up lasts at most %3 s, each bootloader reply %4 s.\n"
                "\n"
                "Options:\n"
                "  --device PATH     The keyboard to use, by the PATH that 'list' prints; needed\n"
                "                    when more than one keyboard is present.\n"
                "  --force           restore: write a file saved from another keyboard.\n"
+               "  --no-restore      flash: do not back up and write back the layout.\n"
                "  --version         Prints the version.\n"
                "  -h, --help        Prints this text.\n"
                "\n"
@@ -384,7 +557,9 @@ QString cli_help()
                "Exit status: 0 done, 1 the command failed (the message says why), 2 the command\n"
                "line is wrong.\n")
         .arg(CLI_NAME)
-        .arg(CLI_UNLOCK_TIMEOUT_S);
+        .arg(CLI_UNLOCK_TIMEOUT_S)
+        .arg(CLI_SEARCH_BOUND_S)
+        .arg(KABU_REPLY_TIMEOUT_MS / 1000);
 }
 
 int run_cli(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -412,6 +587,8 @@ int run_cli(const QStringList& args, QTextStream& out, QTextStream& err)
             return command_list(out, err);
         if (options.command == "backup")
             return command_backup(options, out, err);
+        if (options.command == "flash")
+            return command_flash(options, out, err);
         return command_restore(options, out, err);
     } catch (const Error& e) {
         err << CLI_NAME << ": " << options.command << " failed: " << e.message() << Qt::endl;

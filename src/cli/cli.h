@@ -15,6 +15,10 @@ constexpr int CLI_USAGE = 2;
 // How long the user has to hold the unlock keys, and how often the keyboard is asked.
 constexpr int CLI_UNLOCK_TIMEOUT_S = 120;
 constexpr int CLI_UNLOCK_POLL_MS = 200;
+// How long a flash waits for the rebooted keyboard (or its bootloader) to come up, and
+// how often it looks.
+constexpr int CLI_SEARCH_BOUND_S = 30;
+constexpr int CLI_SEARCH_INTERVAL_MS = 1000;
 
 // Runs one command line (without the program name) against the devices of the current
 // HID backend. Results go to out; progress, notes and errors to err. Returns the exit

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -111,6 +112,15 @@ void write_file(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+// A firmware file for the keyboard with this id.
+QByteArray firmware_for(quint64 id, const QByteArray& payload)
+{
+    QByteArray uid(8, '\0');
+    qToLittleEndian(id, uid.data());
+    return QByteArray("KELOFW00") + uid + QByteArray(16, '\0') +
+           QCryptographicHash::hash(payload, QCryptographicHash::Sha256) + payload;
+}
+
 }  // namespace
 
 // kelo-zq-cli against emulated keyboards: in-process through run_cli, and the real
@@ -119,10 +129,13 @@ class TestCli : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void backup_then_restore_on_a_fresh_board_reproduces_it();
     void file_of_another_keyboard_needs_force();
     void list_and_choosing_a_device();
     void failures_name_the_fault_and_write_nothing();
+    void flash_carries_the_keymap_across();
+    void flash_a_keyboard_in_its_bootloader();
     void usage_errors_data();
     void usage_errors();
     void help_says_everything();
@@ -297,6 +310,80 @@ void TestCli::failures_name_the_fault_and_write_nothing()
     QVERIFY(read_json(kept).contains("layout"));
 }
 
+void TestCli::flash_carries_the_keymap_across()
+{
+    QTemporaryDir dir;
+    Bus bus;
+    EmulatedKeyboardConfig config = EmulatorFixture::small_config();
+    config.start_unlocked = true;
+    EmulatedKeyboard* emu = bus.backend.add_keyboard(config);
+    // The user changed a key since the image was built.
+    {
+        auto kb =
+            std::static_pointer_cast<KeloKeyboard>(find_kelo_devices(nlohmann::json(), true)[0]);
+        kb->open();
+        kb->keyboard->set_key(0, 0, 1, 0x0007);
+        kb->close();
+    }
+    const QByteArray payload(100, 'x');
+
+    // A file for another keyboard: refused before anything happens to this one.
+    const QString wrong = dir.filePath("wrong.kfw");
+    write_file(wrong, firmware_for(42, payload));
+    int boots = emu->boots();
+    Result refused = cli({"flash", wrong});
+    QCOMPARE(refused.status, CLI_FAILED);
+    QVERIFY2(refused.err.contains("固件UID与键盘UID不匹配"), qPrintable(refused.err));
+    QCOMPARE(emu->boots(), boots);
+    QVERIFY(!emu->flashed());
+
+    // A damaged file: its digest is checked first.
+    const QString damaged = dir.filePath("damaged.kfw");
+    QByteArray bad = firmware_for(config.keyboard_id, payload);
+    bad[bad.size() - 1] = 'y';
+    write_file(damaged, bad);
+    Result broken = cli({"flash", damaged});
+    QCOMPARE(broken.status, CLI_FAILED);
+    QCOMPARE(emu->boots(), boots);
+
+    const QString good = dir.filePath("good.kfw");
+    write_file(good, firmware_for(config.keyboard_id, payload));
+    Result flashed = cli({"flash", good});
+    QVERIFY2(flashed.status == CLI_OK, qPrintable(flashed.err));
+    QVERIFY(emu->flashed());
+    QCOMPARE(emu->bootloader()->image().left(100), payload);
+    QVERIFY(emu->bootloader()->insecure());
+    QVERIFY2(flashed.err.contains("100%") && flashed.err.contains("正在恢复保存的布局"),
+             qPrintable(flashed.err));
+    // The new image started with its own keymap; the saved one was written back and the
+    // keyboard locked again.
+    QCOMPARE(emu->keycode(0, 0, 1), quint16(0x0007));
+    QCOMPARE(emu->keycode(0, 0, 0), quint16(0x29));
+    QVERIFY(!emu->unlocked());
+    // The backup on disk has done its job.
+    QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QVERIFY(data.entryList({"layout-backup-*.kel"}, QDir::Files).isEmpty());
+}
+
+void TestCli::flash_a_keyboard_in_its_bootloader()
+{
+    QTemporaryDir dir;
+    Bus bus;
+    EmulatedKeyboardConfig config = EmulatorFixture::small_config();
+    EmulatedKeyboard* emu = bus.backend.add_keyboard(config);
+    bus.backend.replace(emu, emu->bootloader());
+    const QByteArray payload(130, 'z');
+    const QString file = dir.filePath("fw.kfw");
+    write_file(file, firmware_for(config.keyboard_id, payload));
+
+    Result flashed = cli({"flash", file});
+    QVERIFY2(flashed.status == CLI_OK, qPrintable(flashed.err));
+    QCOMPARE(emu->bootloader()->image().left(130), payload);
+    QVERIFY(!emu->bootloader()->insecure());
+    QVERIFY(emu->flashed());
+    QVERIFY(!flashed.err.contains("正在恢复保存的布局"));
+}
+
 void TestCli::usage_errors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -316,7 +403,10 @@ void TestCli::usage_errors_data()
                                   << "--device given more than once";
     QTest::newRow("force on backup")
         << QStringList{"--force", "backup", "x"} << "--force belongs to restore";
-    QTest::newRow("flash") << QStringList{"flash", "x.kfw"} << "flash is not offered yet";
+    QTest::newRow("flash without file")
+        << QStringList{"flash"} << "flash needs exactly one FILE.kfw";
+    QTest::newRow("no-restore on restore")
+        << QStringList{"--no-restore", "restore", "x"} << "--no-restore belongs to flash";
 }
 
 void TestCli::usage_errors()
@@ -337,8 +427,8 @@ void TestCli::help_says_everything()
     Result r = cli({"--help"});
     QCOMPARE(r.status, CLI_OK);
     for (const char* part :
-         {"list", "backup FILE", "restore FILE", "flash FILE.kfw", "Not offered yet",
-          "--device PATH", "--force", "--help", "KELO_EMULATOR", "Exit status"})
+         {"list", "backup FILE", "restore FILE", "flash FILE.kfw", "--no-restore", "--device PATH",
+          "--force", "--help", "KELO_EMULATOR", "Exit status"})
         QVERIFY2(r.out.contains(part), part);
     QCOMPARE(cli({"-h"}).out, r.out);
 }
