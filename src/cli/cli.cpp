@@ -414,10 +414,24 @@ int command_flash(const Options& options, QTextStream& out, QTextStream& err)
         err << QString::fromUtf8("找到Kelo引导程序设备:") << path_of(*device) << Qt::endl;
     }
 
-    QString failure, done;
+    QString failure, done, bar;
+    // The bar is redrawn in place; a log line first ends it.
+    auto end_bar = [&err, &bar] {
+        if (!bar.isEmpty())
+            err << Qt::endl;
+        bar.clear();
+    };
     FlashCallbacks callbacks;
-    callbacks.log = [&err](const QString& text) { err << text << Qt::endl; };
-    callbacks.progress = [&err](double fraction) { err << progress_bar(fraction) << Qt::flush; };
+    callbacks.log = [&](const QString& text) {
+        end_bar();
+        err << text << Qt::endl;
+    };
+    callbacks.progress = [&](double fraction) {
+        QString now = progress_bar(fraction);
+        if (now != bar)
+            err << now << Qt::flush;
+        bar = now;
+    };
     callbacks.complete = [&done](const QString& text) { done = text; };
     callbacks.error = [&failure](const QString& text) { failure = text; };
     try {
@@ -428,12 +442,11 @@ int command_flash(const Options& options, QTextStream& out, QTextStream& err)
         failure = e.message();
     }
     device->close();
-    if (done.isEmpty()) {
-        err << Qt::endl;
+    end_bar();
+    if (done.isEmpty())
         throw RuntimeError(
             with_backup(failure.isEmpty() ? QString("the flash did not finish") : failure));
-    }
-    err << Qt::endl << done << Qt::endl;
+    err << done << Qt::endl;
 
     if (layout) {
         try {
