@@ -393,6 +393,11 @@ int command_flash(const Options& options, QTextStream& out, QTextStream& err)
 
     if (auto kb = std::dynamic_pointer_cast<KeloKeyboard>(device)) {
         Keyboard& keyboard = open_keyboard(*kb, via_stack);
+        // The window offers its firmware tab only for these: another keyboard would
+        // restart into a bootloader nobody here can talk to.
+        if (!keyboard.kabu)
+            throw RuntimeError(
+                QString("%1 has no Kabu bootloader; it cannot be flashed").arg(path_of(*kb)));
         uid = keyboard.get_uid();
         if (uid != firmware_uid(data))
             throw RuntimeError("错误: 固件UID与键盘UID不匹配. 请检查固件文件是否正确");

@@ -313,9 +313,23 @@ void TestCli::failures_name_the_fault_and_write_nothing()
 void TestCli::flash_carries_the_keymap_across()
 {
     QTemporaryDir dir;
-    Bus bus;
+    const QByteArray payload(100, 'x');
+    const QString good = dir.filePath("good.kfw");
     EmulatedKeyboardConfig config = EmulatorFixture::small_config();
+    write_file(good, firmware_for(config.keyboard_id, payload));
+    {
+        // A keyboard without the Kabu bootloader is never restarted.
+        Bus bus;
+        EmulatedKeyboard* plain = bus.backend.add_keyboard(config);
+        int boots = plain->boots();
+        Result refused = cli({"flash", good});
+        QCOMPARE(refused.status, CLI_FAILED);
+        QVERIFY2(refused.err.contains("has no Kabu bootloader"), qPrintable(refused.err));
+        QCOMPARE(plain->boots(), boots);
+    }
+    config.definition["kelo"] = {{"kabu", true}};
     config.start_unlocked = true;
+    Bus bus;
     EmulatedKeyboard* emu = bus.backend.add_keyboard(config);
     // The user changed a key since the image was built.
     {
@@ -325,7 +339,6 @@ void TestCli::flash_carries_the_keymap_across()
         kb->keyboard->set_key(0, 0, 1, 0x0007);
         kb->close();
     }
-    const QByteArray payload(100, 'x');
 
     // A file for another keyboard: refused before anything happens to this one.
     const QString wrong = dir.filePath("wrong.kfw");
@@ -346,8 +359,6 @@ void TestCli::flash_carries_the_keymap_across()
     QCOMPARE(broken.status, CLI_FAILED);
     QCOMPARE(emu->boots(), boots);
 
-    const QString good = dir.filePath("good.kfw");
-    write_file(good, firmware_for(config.keyboard_id, payload));
     Result flashed = cli({"flash", good});
     QVERIFY2(flashed.status == CLI_OK, qPrintable(flashed.err));
     QVERIFY(emu->flashed());
