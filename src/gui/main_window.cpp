@@ -48,6 +48,7 @@
 #include "gui/editor/tap_dance_editor.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
+#include "gui/widgets/keymap_export.h"
 #include "gui/widgets/tabbed_keycodes.h"
 #include "gui/widgets/themes.h"
 #include "kelo_version.h"
@@ -320,11 +321,14 @@ void MainWindow::init_menu()
     layout_save_act = new QAction(tr_ctx("MenuFile", "保存当前布局"), this);
     layout_save_act->setShortcut(QKeySequence("Ctrl+S"));
     connect(layout_save_act, &QAction::triggered, this, &MainWindow::on_layout_save);
+    keymap_export_act = new QAction(tr_ctx("MenuFile", "导出键位图"), this);
+    connect(keymap_export_act, &QAction::triggered, this, &MainWindow::on_keymap_export);
     auto* exit_act = new QAction(tr_ctx("MenuFile", "退出"), this);
     exit_act->setShortcut(QKeySequence("Ctrl+Q"));
     connect(exit_act, &QAction::triggered, this, [] { QApplication::exit(0); });
     file_menu->addAction(layout_load_act);
     file_menu->addAction(layout_save_act);
+    file_menu->addAction(keymap_export_act);
     file_menu->addSeparator();
     file_menu->addSeparator();
     file_menu->addAction(exit_act);
@@ -582,6 +586,8 @@ void MainWindow::update_file_actions()
         layout_load_act->setEnabled(keyboard && bool(layout_restore));
     if (layout_save_act)
         layout_save_act->setEnabled(keyboard && bool(layout_save));
+    if (keymap_export_act)
+        keymap_export_act->setEnabled(keyboard);
 }
 
 void MainWindow::rebuild()
@@ -787,6 +793,18 @@ void MainWindow::on_layout_save()
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw RuntimeError(QString("cannot write %1: %2").arg(name, file.errorString()));
+}
+
+void MainWindow::on_keymap_export()
+{
+    KeloKeyboard* kb = current_keyboard();
+    if (!kb || unsupported_device_)
+        return;
+    QString name = Dialogs::save_file(this, QString(), "PDF (*.pdf);;PNG (*.png)", "pdf");
+    if (name.isEmpty())
+        return;
+    LayoutChoice choice = layout_editor ? layout_editor->layout_choice() : LayoutChoice();
+    export_keymap(*kb->keyboard, choice, name, kb->title());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
