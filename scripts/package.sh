@@ -15,5 +15,5 @@ cmake --build build/release --target kelo-zq -j"$(nproc)"
 rm -f build/release/kelo-zq_*.deb
 (cd build/release && cpack -G DEB)
 deb=$(ls build/release/kelo-zq_*.deb)
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Architecture Depends
 echo "$deb"

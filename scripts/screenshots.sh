@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real program: a Release build on the demo
 # keyboard under a virtual X server, one PNG per tab in docs/ (tab-01.png is the first
-# tab, tab-02.png the next, ...), each window 1024 x 768.
+# tab, tab-02.png the next, ...), the window at its default size and theme.
 # Usage: scripts/screenshots.sh [display number, default 77]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,19 +39,31 @@ for _ in $(seq 100); do
 done
 [ -n "$wid" ] || { echo "the window did not appear; log:" >&2; cat "$work/app.log" >&2; exit 1; }
 xdotool windowmove "$wid" 0 0
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-sleep 2  # the demo keyboard loads and the first tab paints
+sleep 3  # the demo keyboard loads and the first tab paints
+
+# Below the menu bar and the device selector, the tab bar's row (window coordinates);
+# set KELO_TAB_ROW when a hint line above the tabs moves it.
+row="${KELO_TAB_ROW:-76}"
+strip() { convert "$1" -crop "1024x24+0+$((row - 12))" +repage "$2"; }
+away() { xdotool mousemove 1279 899; }
 
 mkdir -p docs
 rm -f docs/tab-[0-9][0-9].png
-# Ctrl+Tab walks the tabs; back at the first one every tab has been taken.
+# The first tab by a click, the next ones by the wheel over the tab bar, which stops at
+# the last tab: when the tab bar no longer changes every tab has been taken.
+xdotool mousemove 40 "$row" click 1
+away
+sleep 1
 for n in $(seq -w 1 20); do
     import -display "$display" -window "$wid" "$work/shot.png"
-    if [ "$n" != "01" ] && compare -metric AE "$work/shot.png" docs/tab-01.png null: 2>/dev/null; then
+    strip "$work/shot.png" "$work/strip.png"
+    if [ "$n" != "01" ] && compare -metric AE "$work/strip.png" "$work/last.png" null: 2> /dev/null; then
         break
     fi
+    cp "$work/strip.png" "$work/last.png"
     cp "$work/shot.png" "docs/tab-$n.png"
     echo "docs/tab-$n.png"
-    xdotool key --window "$wid" ctrl+Tab
-    sleep 1
+    xdotool mousemove 300 "$row" click 5
+    away
+    sleep 1.5
 done
