@@ -34,13 +34,18 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
+#include "gui/editor/combos_editor.h"
 #include "gui/editor/editor_container.h"
+#include "gui/editor/firmware_flasher.h"
 #include "gui/editor/indicator_configurator.h"
+#include "gui/editor/key_override_editor.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/editor/macro_editor.h"
+#include "gui/editor/matrix_test.h"
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/editor/rgb_configurator.h"
+#include "gui/editor/tap_dance_editor.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -281,8 +286,14 @@ void MainWindow::create_editors()
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
+    add_editor(Tab::Firmware, new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
+                                                   [this] { on_click_refresh(); }}));
     add_editor(Tab::Macros, new MacroRecorder());
+    add_editor(Tab::TapDance, new TapDance());
+    add_editor(Tab::Combos, new Combos());
+    add_editor(Tab::KeyOverrides, new KeyOverride());
     add_editor(Tab::QmkSettings, new QmkSettingsEditor());
+    add_editor(Tab::MatrixTest, new MatrixTest(layout_editor));
     add_editor(Tab::Lighting, new RGBConfigurator());
     add_editor(Tab::Indicators, new IndicatorConfigurator());
 }
