@@ -89,3 +89,15 @@ int EmulatedDevice::reply_delay_ms() const
     std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
     return reply_delay_ms_;
 }
+
+void EmulatedDevice::refuse_open(const QString& error)
+{
+    std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
+    open_refusal_ = error;
+}
+
+QString EmulatedDevice::open_refusal() const
+{
+    std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
+    return open_refusal_;
+}

@@ -58,6 +58,10 @@ public:
     // Every reply takes this long to reach the host (a slow keyboard); 0 for none.
     void set_reply_delay_ms(int ms);
     int reply_delay_ms() const;
+    // Every interface refuses to open with this reason (a hidraw node without
+    // permission); empty opens normally again.
+    void refuse_open(const QString& error);
+    QString open_refusal() const;
 
 protected:
     // Answers one report; an empty list when the device sends nothing back.
@@ -74,4 +78,5 @@ private:
     int late_ = 0;
     int disconnect_after_ = -1;
     int reply_delay_ms_ = 0;
+    QString open_refusal_;
 };

@@ -200,6 +200,11 @@ std::unique_ptr<HidHandle> EmulatorBackend::open_path(const QByteArray& path, QS
         for (const HidDeviceInfo& info : s.device->interfaces(prefix(s))) {
             if (info.path != path)
                 continue;
+            if (!s.device->open_refusal().isEmpty()) {
+                if (error)
+                    *error = s.device->open_refusal();
+                return nullptr;
+            }
             // Only the raw-HID interface of a keyboard takes output reports; the
             // bootloader has a single interface.
             bool accepts = s.device->kind() != "keyboard" || info.usage_page == 0xFF60;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Draws the pictures shipped with the program with ImageMagick: the three of the
-# no-devices page (200 x 230 each) and the icon.
+# Draws the pictures shipped with the program: with ImageMagick the three of the
+# no-devices page (200 x 230 each), from the SVG the icon in every size.
 # Run from anywhere; writes the PNG files next to this script.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -65,10 +65,10 @@ convert -size 200x230 xc:"$bg" \
     -fill "$cap" -font DejaVu-Sans-Bold -pointsize 13 -gravity south -annotate +0+22 "OLED" \
     no_devices_3.png
 
-# The program's icon: a key cap with the brand letters, 256 x 256.
-convert -size 256x256 xc:none \
-    -fill "#1c1d21" -draw "roundrectangle 8,8 248,248 40,40" \
-    -fill "$card" -draw "roundrectangle 28,24 228,212 30,30" \
-    -fill "$cap" -draw "roundrectangle 48,36 208,180 22,22" \
-    -fill "$accent" -font DejaVu-Sans-Bold -pointsize 84 -gravity center -annotate +0-22 "ZQ" \
-    kelo-zq.png
+# The program's icon comes from kelo-zq.svg: the window's 256 x 256 picture and the
+# sizes desktops look for in the hicolor theme (rsvg-convert, package librsvg2-bin).
+rsvg-convert -w 256 -h 256 kelo-zq.svg -o kelo-zq.png
+mkdir -p icons
+for size in 16 24 32 48 64 128 256; do
+    rsvg-convert -w "$size" -h "$size" kelo-zq.svg -o "icons/kelo-zq-$size.png"
+done

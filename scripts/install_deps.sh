@@ -8,9 +8,10 @@ packages=(
   libhidapi-dev liblzma-dev nlohmann-json3-dev libevdev-dev
   clang-14 libclang-rt-14-dev
   fonts-wqy-microhei
+  desktop-file-utils appstream
 )
 if [ "${1:-}" = "--with-display" ]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth x11-utils imagemagick xdotool)
 fi
 
 missing=()

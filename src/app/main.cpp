@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +28,16 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--linux-recorder") == 0)
         return run_recorder();
+    // Where this copy of the program finds a shipped file (checks of an installation);
+    // needs no display.
+    if (argc == 3 && std::strcmp(argv[1], "--resource-path") == 0) {
+        QCoreApplication core(argc, argv);
+        QString path = AppContext::find_resource(QString::fromLocal8Bit(argv[2]));
+        if (path.isEmpty())
+            return 1;
+        std::printf("%s\n", path.toLocal8Bit().constData());
+        return 0;
+    }
 
     AppContext context(argc, argv);
     init_logger();

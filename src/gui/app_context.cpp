@@ -7,6 +7,28 @@
 #include "gui/kelo_application.h"
 #include "kelo_version.h"
 
+namespace {
+constexpr const char* UDEV_RULE = "70-kelo-zq.rules";
+
+// Where udev reads rules from; a rule in any of them is installed.
+const char* const UDEV_RULE_DIRS[] = {"/etc/udev/rules.d", "/usr/lib/udev/rules.d",
+                                      "/lib/udev/rules.d"};
+
+QString shell_quote(const QString& s)
+{
+    QString out = s;
+    out.replace('\'', "'\\''");
+    return "'" + out + "'";
+}
+
+bool inside(const QString& path, const QString& root)
+{
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    return !r.isEmpty() && (p == r || p.startsWith(r + '/'));
+}
+}  // namespace
+
 AppContext::AppContext(int& argc, char** argv)
 {
     QCoreApplication::setOrganizationName("Kelo");
@@ -24,13 +46,18 @@ QStringList AppContext::resource_dirs()
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     QStringList dirs;
     if (!exe_dir.isEmpty()) {
-        dirs << QDir(exe_dir).filePath("resources") << QDir(exe_dir).filePath("../share/kelo-zq");
+        dirs << QDir(exe_dir).filePath("resources")
+             << QDir::cleanPath(QDir(exe_dir).filePath("../share/kelo-zq"));
     }
-    dirs << QString(KELO_RESOURCE_DIR);
+#if defined(KELO_BUILD_ROOT) && defined(KELO_RESOURCE_DIR)
+    // Tests without an application object run from the build tree too.
+    if (exe_dir.isEmpty() || inside(exe_dir, KELO_BUILD_ROOT))
+        dirs << QString(KELO_RESOURCE_DIR);
+#endif
     return dirs;
 }
 
-QString AppContext::get_resource(const QString& name) const
+QString AppContext::find_resource(const QString& name)
 {
     for (const QString& dir : resource_dirs()) {
         QFileInfo f(QDir(dir).filePath(name));
@@ -38,4 +65,17 @@ QString AppContext::get_resource(const QString& name) const
             return f.absoluteFilePath();
     }
     return QString();
+}
+
+QString AppContext::udev_rule_command()
+{
+    const QString reload = "sudo udevadm control --reload-rules && sudo udevadm trigger";
+    for (const char* dir : UDEV_RULE_DIRS)
+        if (QFileInfo::exists(QDir(dir).filePath(UDEV_RULE)))
+            return reload;
+    QString rule = find_resource(UDEV_RULE);
+    if (rule.isEmpty())
+        rule = UDEV_RULE;
+    return QString("sudo install -m 644 %1 /etc/udev/rules.d/ && %2")
+        .arg(shell_quote(rule), reload);
 }

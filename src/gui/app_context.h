@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,11 +19,19 @@ public:
     // "app_name", "version", "environment".
     const QMap<QString, QString>& build_settings() const { return build_settings_; }
     // Full path of a shipped resource file; empty when it is nowhere to be found.
-    QString get_resource(const QString& name) const;
+    QString get_resource(const QString& name) const { return find_resource(name); }
 
-    // Where resources are looked for, first match wins: next to the executable
-    // ("resources/"), the installed data folder, then the source tree.
+    // Where resources are looked for, first match wins, all relative to the running
+    // executable: "resources/" beside it, then the installed data folder
+    // "../share/kelo-zq". The source tree's folder comes last and only for a program
+    // that runs from its build tree, so an installed copy never reads a source path.
     static QStringList resource_dirs();
+    static QString find_resource(const QString& name);
+
+    // The shell command that lets the logged-in user open Kelo keyboards: installs the
+    // shipped udev rule and reloads the rules, or only reloads them when the rule is
+    // installed already. Paths in it are quoted for the shell.
+    static QString udev_rule_command();
 
 private:
     std::unique_ptr<KeloApplication> app_;

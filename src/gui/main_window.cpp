@@ -213,12 +213,20 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     lbl_no_devices->setOpenExternalLinks(false);
     lbl_no_devices->setText(no_devices_text());
 
+    lbl_access_hint = new QLabel();
+    lbl_access_hint->setObjectName("lbl_access_hint");
+    lbl_access_hint->setTextFormat(Qt::RichText);
+    lbl_access_hint->setWordWrap(true);
+    lbl_access_hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbl_access_hint->hide();
+
     tray_keycodes = new TabbedKeycodes();
     tray_keycodes->make_tray();
     tray_keycodes->hide();
 
     central_layout_ = new QVBoxLayout();
     central_layout_->addLayout(layout_combobox);
+    central_layout_->addWidget(lbl_access_hint);
     central_layout_->addWidget(tabs, 1);
     central_layout_->addWidget(lbl_no_devices);
     central_layout_->setAlignment(lbl_no_devices, Qt::AlignHCenter);
@@ -233,6 +241,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     AutorefreshThread::set_error_handler([](const std::exception& e) { UncaughtHook::report(e); });
     autorefresh = new Autorefresh(this, start_watcher);
     connect(autorefresh, &Autorefresh::devices_updated, this, &MainWindow::on_devices_updated);
+    connect(autorefresh, &Autorefresh::access_failures_changed, this,
+            &MainWindow::on_access_failures_changed);
 
     load_via_stack_cache();
 
@@ -545,6 +555,22 @@ void MainWindow::on_devices_updated(KeloDeviceList devices, bool hard_refresh)
 
     if (hard_refresh)
         on_device_selected();
+}
+
+void MainWindow::on_access_failures_changed(HidAccessFailures failures)
+{
+    if (failures.isEmpty()) {
+        lbl_access_hint->hide();
+        lbl_access_hint->clear();
+        return;
+    }
+    lbl_access_hint->setText(
+        tr_ctx("MainWindow",
+               "发现了键盘，但当前用户没有权限访问它（%1 个接口无法打开，详见日志）。"
+               "请在终端运行下面的命令（安装并启用 udev 规则），然后重新插拔键盘：<br><code>%2</code>")
+            .arg(failures.size())
+            .arg(AppContext::udev_rule_command().toHtmlEscaped()));
+    lbl_access_hint->show();
 }
 
 void MainWindow::on_device_selected()

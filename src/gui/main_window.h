@@ -106,6 +106,9 @@ public:
     QToolButton* btn_refresh_devices = nullptr;
     QTabWidget* tabs = nullptr;
     QLabel* lbl_no_devices = nullptr;
+    // Says, while it lasts, that a keyboard is there but may not be opened, with the
+    // command that fixes it.
+    QLabel* lbl_access_hint = nullptr;
     TabbedKeycodes* tray_keycodes = nullptr;
     QMenu* security_menu = nullptr;
     QAction* about_keyboard_act = nullptr;
@@ -125,6 +128,7 @@ public:
 public slots:
     void on_click_refresh();
     void on_devices_updated(KeloDeviceList devices, bool hard_refresh);
+    void on_access_failures_changed(HidAccessFailures failures);
     void on_device_selected();
     void rebuild();
     void refresh_tabs();

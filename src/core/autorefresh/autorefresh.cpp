@@ -27,6 +27,7 @@ AutorefreshThread::AutorefreshThread(QObject* parent)
     : QThread(parent), via_stack_json_(empty_stack())
 {
     qRegisterMetaType<KeloDeviceList>("KeloDeviceList");
+    qRegisterMetaType<HidAccessFailures>("HidAccessFailures");
 }
 
 AutorefreshThread::~AutorefreshThread()
@@ -51,11 +52,20 @@ void AutorefreshThread::update(bool quiet, bool hard)
     }
 
     // Enumeration (with the raw-HID open test on Linux) runs without the lock.
-    KeloDeviceList found = find_kelo_devices(stack, quiet);
+    HidAccessFailures refused;
+    KeloDeviceList found = find_kelo_devices(stack, quiet, &refused);
 
     QMutexLocker guard(&mutex_);
     if (locked_)
         return;
+    if (refused != access_failures_) {
+        for (const HidAccessFailure& f : refused)
+            if (!access_failures_.contains(f))
+                KLOG_WARNING(QString("cannot open %1 (%2): %3")
+                                 .arg(QString::fromUtf8(f.path), f.rule, f.error));
+        access_failures_ = refused;
+        emit access_failures_changed(refused);
+    }
     QSet<QByteArray> new_paths = paths_of(found);
     if (paths_of(devices_) == new_paths && !hard)
         return;
@@ -101,6 +111,12 @@ void AutorefreshThread::set_device(std::shared_ptr<KeloDevice> device)
 {
     QMutexLocker guard(&mutex_);
     current_device_ = std::move(device);
+}
+
+HidAccessFailures AutorefreshThread::access_failures() const
+{
+    QMutexLocker guard(&mutex_);
+    return access_failures_;
 }
 
 KeloDeviceList AutorefreshThread::device_list() const
@@ -176,6 +192,11 @@ Autorefresh::Autorefresh(QObject* parent, bool start) : QObject(parent)
 #endif
     connect(thread, &AutorefreshThread::devices_updated, this,
             &Autorefresh::on_thread_devices_updated);
+    connect(thread, &AutorefreshThread::access_failures_changed, this,
+            [this](HidAccessFailures failures) {
+                access_failures = failures;
+                emit access_failures_changed(failures);
+            });
     if (start)
         thread->start();
 }

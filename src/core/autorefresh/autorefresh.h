@@ -17,6 +17,7 @@
 #include "core/device/kelo_device.h"
 
 Q_DECLARE_METATYPE(KeloDeviceList)
+Q_DECLARE_METATYPE(HidAccessFailures)
 
 // The background watcher: enumerates compatible devices and reports when the set of
 // device paths changed.
@@ -50,8 +51,14 @@ public:
     static void set_poll_interval(int ms);
     static int poll_interval();
 
+    // The recognised interfaces the last enumeration could not open.
+    HidAccessFailures access_failures() const;
+
 signals:
     void devices_updated(KeloDeviceList devices, bool changed);
+    // The set of recognised but unopenable interfaces changed (each new one is logged
+    // once with its path and reason).
+    void access_failures_changed(HidAccessFailures failures);
 
 protected:
     void run() override;
@@ -67,6 +74,7 @@ private:
     std::shared_ptr<KeloDevice> current_device_;
     bool locked_ = false;
     nlohmann::json via_stack_json_;
+    HidAccessFailures access_failures_;
 
     std::atomic<bool> stop_requested_{false};
     QMutex sleep_mutex_;
@@ -106,9 +114,11 @@ public:
     KeloDeviceList devices;
     std::shared_ptr<KeloDevice> current_device;
     AutorefreshThread* thread;
+    HidAccessFailures access_failures;
 
 signals:
     void devices_updated(KeloDeviceList devices, bool changed);
+    void access_failures_changed(HidAccessFailures failures);
 
 private:
     void on_thread_devices_updated(KeloDeviceList devices, bool changed);

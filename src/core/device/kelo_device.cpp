@@ -34,8 +34,9 @@ KeloDevice::~KeloDevice() = default;
 
 void KeloDevice::open(const nlohmann::json&)
 {
+    QString error;
     for (int attempt = 0; attempt < OPEN_ATTEMPTS; ++attempt) {
-        std::unique_ptr<HidHandle> handle = hid_backend().open_path(desc.path);
+        std::unique_ptr<HidHandle> handle = hid_backend().open_path(desc.path, &error);
         if (handle) {
             close();
             connection = std::make_shared<HidConnection>(std::move(handle));
@@ -43,6 +44,8 @@ void KeloDevice::open(const nlohmann::json&)
         }
         hid_sleep(OPEN_PAUSE_MS);
     }
+    // The box says only that it failed; the log keeps which node and why.
+    KLOG_WARNING(QString("open %1 failed: %2").arg(QString::fromUtf8(desc.path), error));
     throw RuntimeError("unable to open the device");
 }
 
@@ -127,7 +130,7 @@ QByteArray KeloBootloader::get_uid()
     return ask_uid(pad_for_kabu(QByteArray("VC\x01", 3)), 8);
 }
 
-bool is_rawhid(const HidDeviceInfo& desc, bool quiet)
+bool is_rawhid(const HidDeviceInfo& desc, bool quiet, QString* open_error)
 {
     if (desc.usage_page != RAWHID_USAGE_PAGE || desc.usage != RAWHID_USAGE) {
         if (!quiet)
@@ -140,6 +143,8 @@ bool is_rawhid(const HidDeviceInfo& desc, bool quiet)
     QString error;
     auto handle = hid_backend().open_path(desc.path, &error);
     if (!handle) {
+        if (open_error)
+            *open_error = error.isEmpty() ? QString("open failed") : error;
         if (!quiet)
             KLOG_WARNING(QString("is_rawhid: %1 does not match - open_path error %2")
                              .arg(QString::fromUtf8(desc.path), error));
@@ -149,28 +154,48 @@ bool is_rawhid(const HidDeviceInfo& desc, bool quiet)
     return true;
 }
 
-KeloDeviceList find_kelo_devices(const nlohmann::json& via_stack_json, bool quiet)
+KeloDeviceList find_kelo_devices(const nlohmann::json& via_stack_json, bool quiet,
+                                 HidAccessFailures* refused)
 {
     const nlohmann::json* definitions = nullptr;
     if (via_stack_json.is_object() && via_stack_json.contains("definitions") &&
         via_stack_json["definitions"].is_object())
         definitions = &via_stack_json["definitions"];
 
+    // Tests one raw-HID candidate; a refusal to open is remembered for the caller.
+    auto rawhid = [&](const HidDeviceInfo& d, const char* rule) {
+        QString error;
+        bool ok = is_rawhid(d, quiet, refused ? &error : nullptr);
+        if (!ok && refused && !error.isEmpty())
+            refused->append({d.path, rule, error});
+        return ok;
+    };
+
     KeloDeviceList devices;
     for (const HidDeviceInfo& d : hid_backend().enumerate()) {
         if (d.serial_number.contains(KELO_SERIAL_NUMBER_MAGIC)) {
             if (!quiet)
                 log_match(d, "kelo serial magic");
-            if (is_rawhid(d, quiet))
+            if (rawhid(d, "kelo serial magic"))
                 devices.append(std::make_shared<KeloKeyboard>(d));
         } else if (d.serial_number.contains(KABU_SERIAL_NUMBER_MAGIC)) {
             if (!quiet)
                 log_match(d, "kabu serial magic");
+#ifdef Q_OS_LINUX
+            // Listed whatever happens (the flasher may still reach it later), but a
+            // bootloader nobody may open is worth the same hint as a keyboard.
+            if (refused) {
+                QString error;
+                if (!hid_backend().open_path(d.path, &error))
+                    refused->append({d.path, "kabu serial magic",
+                                     error.isEmpty() ? QString("open failed") : error});
+            }
+#endif
             devices.append(std::make_shared<KeloBootloader>(d));
         } else if (definitions && definitions->contains(via_id_of(d).toStdString())) {
             if (!quiet)
                 log_match(d, "VIA stack");
-            if (is_rawhid(d, quiet))
+            if (rawhid(d, "VIA stack"))
                 devices.append(std::make_shared<KeloKeyboard>(d, true));
         }
     }

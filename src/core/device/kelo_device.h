@@ -85,7 +85,25 @@ public:
 
 using KeloDeviceList = QList<std::shared_ptr<KeloDevice>>;
 
-bool is_rawhid(const HidDeviceInfo& desc, bool quiet);
+// A compatible interface that could not be opened: on Linux almost always a hidraw
+// node the user has no permission for, so the keyboard would silently not appear.
+struct HidAccessFailure {
+    QByteArray path;
+    QString rule;   // how it was recognised: "kelo serial magic", "kabu serial magic", "VIA stack"
+    QString error;  // the system's reason
+    bool operator==(const HidAccessFailure& o) const
+    {
+        return path == o.path && rule == o.rule && error == o.error;
+    }
+};
+using HidAccessFailures = QList<HidAccessFailure>;
+
+// open_error, when given, receives the reason when the interface has the raw-HID usage
+// but cannot be opened.
+bool is_rawhid(const HidDeviceInfo& desc, bool quiet, QString* open_error = nullptr);
 // Every compatible device in enumeration order. via_stack_json: the VIA definition
-// stack, whose "definitions" map keys like via_id.
-KeloDeviceList find_kelo_devices(const nlohmann::json& via_stack_json, bool quiet = false);
+// stack, whose "definitions" map keys like via_id. refused, when given, receives the
+// recognised interfaces that could not be opened (bootloaders are tried too, but stay
+// listed as before).
+KeloDeviceList find_kelo_devices(const nlohmann::json& via_stack_json, bool quiet = false,
+                                 HidAccessFailures* refused = nullptr);
