@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLayout>
 #include <QMainWindow>
+#include <QMap>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
@@ -58,6 +60,27 @@ public:
             // After this paint has been handled.
             QTimer::singleShot(0, this, [this] {
                 std::printf("painted %d\n", int(QApplication::allWidgets().size()));
+                // KELO_BENCH_WIDGETS=1: which widgets exist at first paint, by window
+                // page (top-level child chain), on standard error.
+                if (qEnvironmentVariableIsSet("KELO_BENCH_WIDGETS")) {
+                    QMap<QString, int> by_owner;
+                    for (QWidget* w : QApplication::allWidgets()) {
+                        QString owner = w->metaObject()->className();
+                        for (QWidget* p = w; p; p = p->parentWidget()) {
+                            if (p->inherits("EditorContainer") && p->layout()) {
+                                owner = p->layout()->metaObject()->className();
+                                break;
+                            }
+                            if (p->inherits("TabbedKeycodes")) {
+                                owner = "TabbedKeycodes " + p->objectName();
+                                break;
+                            }
+                        }
+                        ++by_owner[owner];
+                    }
+                    for (auto it = by_owner.begin(); it != by_owner.end(); ++it)
+                        std::fprintf(stderr, "%6d %s\n", it.value(), qPrintable(it.key()));
+                }
                 std::fflush(stdout);
                 if (!idle_) {
                     QCoreApplication::exit(0);

@@ -22,6 +22,7 @@
 #include "core/settings/qmk_settings.h"
 #include "emulator/demo_keyboard.h"
 #include "emulator/emulator_backend.h"
+#include "gui/editor/basic_editor.h"
 #include "gui/main_window.h"
 
 namespace {
@@ -100,6 +101,21 @@ int main(int argc, char** argv)
             floor.push_back(t.nsecsElapsed() / 1e6);
         }
     }
+
+    // Where a switch to the largest keyboard goes: each editor's rebuild alone, then the
+    // tab refresh with layout and paint.
+    window.autorefresh->select_device(largest);
+    std::printf("one switch to the largest keyboard, step by step:\n");
+    for (BasicEditor* editor : window.rebuild_order()) {
+        t.start();
+        editor->rebuild(window.autorefresh->current_device);
+        std::printf("  %-28s %8.2f ms\n", editor->metaObject()->className(),
+                    t.nsecsElapsed() / 1e6);
+    }
+    t.start();
+    window.refresh_tabs();
+    settle();
+    std::printf("  %-28s %8.2f ms\n", "tabs, layout and paint", t.nsecsElapsed() / 1e6);
 
     const double fl = median(floor);
     std::printf("tabs for the largest keyboard: %d; widgets alive: %d; rounds: %d\n",

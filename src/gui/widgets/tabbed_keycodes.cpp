@@ -509,50 +509,55 @@ TabbedKeycodes::~TabbedKeycodes()
     QObject::disconnect(target_destroyed_);
 }
 
-void TabbedKeycodes::ensure_tab_sets() const
+FilteredTabbedKeycodes* TabbedKeycodes::ensure_set(bool basic) const
 {
-    if (all_keycodes_)
-        return;
+    FilteredTabbedKeycodes*& set = basic ? basic_keycodes_ : all_keycodes_;
+    if (set)
+        return set;
     auto* self = const_cast<TabbedKeycodes*>(this);
-    all_keycodes_ = new FilteredTabbedKeycodes(self, keycode_filter_any);
-    basic_keycodes_ = new FilteredTabbedKeycodes(self, keycode_filter_masked);
-    for (FilteredTabbedKeycodes* picker : {all_keycodes_, basic_keycodes_}) {
-        connect(picker, &FilteredTabbedKeycodes::keycode_changed, self,
-                &TabbedKeycodes::keycode_changed);
-        connect(picker, &FilteredTabbedKeycodes::anykey, self, &TabbedKeycodes::anykey);
-        // Hidden before they join, so that only the one the filter wants is ever shown.
-        picker->hide();
-        self->layout()->addWidget(picker);
-    }
-    apply_filter();
+    set = new FilteredTabbedKeycodes(self, basic ? keycode_filter_masked : keycode_filter_any);
+    connect(set, &FilteredTabbedKeycodes::keycode_changed, self, &TabbedKeycodes::keycode_changed);
+    connect(set, &FilteredTabbedKeycodes::anykey, self, &TabbedKeycodes::anykey);
+    // Hidden before it joins, so that only the set the filter wants is ever shown.
+    set->hide();
+    self->layout()->addWidget(set);
+    if (basic == basic_)
+        set->show();
+    return set;
 }
 
 void TabbedKeycodes::apply_filter() const
 {
-    if (!all_keycodes_)
+    // Before the first show nothing is made for it; sets already asked for follow.
+    if (!shown_once_) {
+        if (all_keycodes_)
+            all_keycodes_->setVisible(!basic_);
+        if (basic_keycodes_)
+            basic_keycodes_->setVisible(basic_);
         return;
-    // Hide first: the set that goes away never lays out again.
-    FilteredTabbedKeycodes* shown = basic_ ? basic_keycodes_ : all_keycodes_;
+    }
+    FilteredTabbedKeycodes* shown = ensure_set(basic_);
     FilteredTabbedKeycodes* hidden = basic_ ? all_keycodes_ : basic_keycodes_;
-    hidden->hide();
+    // Hide first: the set that goes away never lays out again.
+    if (hidden)
+        hidden->hide();
     shown->show();
 }
 
 FilteredTabbedKeycodes* TabbedKeycodes::all_keycodes() const
 {
-    ensure_tab_sets();
-    return all_keycodes_;
+    return ensure_set(false);
 }
 
 FilteredTabbedKeycodes* TabbedKeycodes::basic_keycodes() const
 {
-    ensure_tab_sets();
-    return basic_keycodes_;
+    return ensure_set(true);
 }
 
 void TabbedKeycodes::showEvent(QShowEvent* event)
 {
-    ensure_tab_sets();
+    shown_once_ = true;
+    apply_filter();
     QWidget::showEvent(event);
 }
 
@@ -565,10 +570,10 @@ void TabbedKeycodes::set_keycode_filter(KeycodeFilter keycode_filter)
 void TabbedKeycodes::recreate_keycode_buttons()
 {
     // Sets made later are built from the catalogue as it is then.
-    if (!all_keycodes_)
-        return;
-    all_keycodes_->recreate_keycode_buttons();
-    basic_keycodes_->recreate_keycode_buttons();
+    for (FilteredTabbedKeycodes* set : {all_keycodes_, basic_keycodes_}) {
+        if (set)
+            set->recreate_keycode_buttons();
+    }
 }
 
 void TabbedKeycodes::make_tray()

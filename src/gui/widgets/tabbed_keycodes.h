@@ -201,11 +201,11 @@ public:
     bool is_tray() const { return is_tray_; }
     KeycodeTrayTarget* target() const { return target_; }
 
-    // The two tab sets are made when the picker is first shown or asked for them, so a
-    // tray nobody opened costs nothing.
+    // Each tab set is made when the picker first shows it or is asked for it, so a
+    // tray nobody opened, or a basic-only set nobody needed, costs nothing.
     FilteredTabbedKeycodes* all_keycodes() const;
     FilteredTabbedKeycodes* basic_keycodes() const;
-    bool has_tab_sets() const { return all_keycodes_ != nullptr; }
+    bool has_tab_sets() const { return all_keycodes_ || basic_keycodes_; }
 
     static void set_tray(TabbedKeycodes* tray);
     static TabbedKeycodes* tray();
@@ -223,11 +223,12 @@ protected:
 
 private:
     void set_target(KeycodeTrayTarget* target);
-    void ensure_tab_sets() const;
+    FilteredTabbedKeycodes* ensure_set(bool basic) const;
     void apply_filter() const;
 
     mutable FilteredTabbedKeycodes* all_keycodes_ = nullptr;
     bool basic_ = false;
+    bool shown_once_ = false;
     mutable FilteredTabbedKeycodes* basic_keycodes_ = nullptr;
     bool is_tray_ = false;
     KeycodeTrayTarget* target_ = nullptr;
