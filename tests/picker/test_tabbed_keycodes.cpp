@@ -410,7 +410,15 @@ void TestTabbedKeycodes::pickers_build_only_what_is_shown()
         for (AlternativeDisplay* alt : tab->alternatives())
             QVERIFY(!alt->is_built());
 
-    // A page gets its buttons when it is first shown, shown at once.
+    // A page gets its buttons when it is first shown, shown at once; of a page with
+    // pictures only the alternative that fits is made.
+    Tab* iso = find_tab(*all, "ISO/JIS");
+    all->setCurrentWidget(iso);
+    built = 0;
+    for (AlternativeDisplay* alt : iso->alternatives())
+        built += alt->is_built() ? 1 : 0;
+    QCOMPARE(built, 1);
+    QVERIFY(iso->current_alternative()->is_built());
     all->setCurrentWidget(media);
     AlternativeDisplay* shown = media->alternatives().first();
     QVERIFY(shown->is_built());

@@ -488,6 +488,20 @@ void FilteredTabbedKeycodes::recreate_keycode_buttons()
     }
 }
 
+void FilteredTabbedKeycodes::resizeEvent(QResizeEvent* event)
+{
+    QTabWidget::resizeEvent(event);
+    // Only the current page follows the tab widget's size; the others would first show
+    // at a stale size, and build the list that fits it, before their first layout.
+    QWidget* current = currentWidget();
+    if (!current)
+        return;
+    for (Tab* tab : tabs_) {
+        if (tab != current && tab->geometry() != current->geometry())
+            tab->setGeometry(current->geometry());
+    }
+}
+
 void FilteredTabbedKeycodes::on_keymap_override()
 {
     for (Tab* tab : tabs_)

@@ -178,6 +178,9 @@ signals:
     void keycode_changed(int code);
     void anykey();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void on_keycode_changed(int code);
 
