@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bench/support/largest_keyboard.h"
+#include "core/hid/hid_connection.h"
 #include "core/hid/hid_send.h"
 #include "core/protocol/keyboard.h"
 #include "core/settings/qmk_settings.h"
@@ -104,14 +105,16 @@ int main()
     for (const HidDeviceInfo& d : backend.enumerate())
         if (d.usage_page == 0xFF60)
             path = d.path;
-    TimedHandle handle(backend.open_path(path));
 
     double best = 1e9;
     int requests = 0;
     for (int run = 0; run < RUNS; ++run) {
         emu->clear_requests();
         firmware_seconds = 0;
-        Keyboard kb(&handle, hid_send);
+        // A connection of its own per load: a keyboard object ends its connection.
+        Keyboard kb(
+            std::make_shared<HidConnection>(std::make_unique<TimedHandle>(backend.open_path(path))),
+            hid_send);
         double t0 = thread_cpu_seconds();
         kb.reload();
         double own = thread_cpu_seconds() - t0 - firmware_seconds;
