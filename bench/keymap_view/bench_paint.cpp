@@ -1,14 +1,18 @@
 // Times the keyboard widget on a full-size 104-key board: one full paint (into an
-// image, as the window system would ask for it), and one relayout with relabelling as
-// the keymap editor does after every write.
+// image, as the window system would ask for it), a paint of the region of one key,
+// a key change in the shown widget (relabel, repaint and flush, as after a keymap
+// write) with the share of the widget it repainted, and one relayout with relabelling
+// of every key as the keymap editor does after every write. The full paint is the
+// floor the others are compared with.
 //
-//   bench_paint [repetitions]
+//   bench_paint [repetitions]     (offscreen unless QT_QPA_PLATFORM says otherwise)
 //
 // Prints the median and the mean of each measurement in milliseconds.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -116,6 +120,22 @@ nlohmann::json full_size_kle()
     return kle;
 }
 
+// Adds up the area of the paints a widget receives.
+class PaintArea : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                area += double(r.width()) * r.height();
+            ++paints;
+        }
+        return false;
+    }
+    double area = 0;
+    int paints = 0;
+};
+
 struct Stats {
     double median, mean;
 };
@@ -131,6 +151,8 @@ Stats stats(std::vector<double> ms)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
 
@@ -172,10 +194,44 @@ int main(int argc, char** argv)
         relabel();
         layout_ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    Stats p = stats(paint_ms), l = stats(layout_ms);
-    std::printf("full paint of %d keys:        median %.3f ms, mean %.3f ms (%d runs)\n",
+    // One key's region, as a window system asks for after an overlap goes away.
+    KeyItem* middle = widget.widgets[widget.widgets.size() / 2];
+    const QRegion one_key(widget.item_rect(middle));
+    std::vector<double> region_ms;
+    for (int i = 0; i < reps; ++i) {
+        t.start();
+        widget.render(&image, QPoint(), one_key);
+        region_ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+
+    // A key change in the shown widget: new legend, repaint and flush.
+    widget.show();
+    for (int i = 0; i < 5; ++i)
+        app.processEvents();
+    PaintArea area;
+    widget.installEventFilter(&area);
+    std::vector<double> change_ms;
+    for (int i = 0; i < reps; ++i) {
+        t.start();
+        KeycodeDisplay::display_keycode(*middle, i % 2 ? 0x04 : 0x05);
+        QCoreApplication::sendPostedEvents();
+        app.processEvents();
+        change_ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const double widget_area = double(widget.width()) * widget.height();
+
+    Stats p = stats(paint_ms), l = stats(layout_ms), g = stats(region_ms), c = stats(change_ms);
+    std::printf("full paint of %d keys (floor):  median %.3f ms, mean %.3f ms (%d runs)\n",
                 int(widget.widgets.size()), p.median, p.mean, reps);
-    std::printf("relayout + relabel of all keys: median %.3f ms, mean %.3f ms (%d runs)\n",
-                l.median, l.mean, reps);
+    std::printf(
+        "paint of one key's region:      median %.3f ms, mean %.3f ms (%.2fx the full "
+        "paint)\n",
+        g.median, g.mean, g.median / p.median);
+    std::printf(
+        "one key changed, shown widget:  median %.3f ms, mean %.3f ms (%.2fx the full "
+        "paint; goal <= 0.5 ms); %d paints covering %.1f%% of the widget each\n",
+        c.median, c.mean, c.median / p.median, area.paints,
+        area.paints ? 100.0 * area.area / area.paints / widget_area : 0.0);
+    std::printf("relayout + relabel of all keys: median %.3f ms, mean %.3f ms\n", l.median, l.mean);
     return 0;
 }

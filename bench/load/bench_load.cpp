@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+#include "bench/support/largest_keyboard.h"
+#include "core/hid/hid_connection.h"
 #include "core/hid/hid_send.h"
 #include "core/protocol/keyboard.h"
 #include "core/settings/qmk_settings.h"
@@ -19,8 +21,7 @@
 
 namespace {
 
-constexpr int LAYERS = 16, ROWS = 8, COLS = 24, ENCODERS = 4, MACROS = 255, MACRO_MEMORY = 4096;
-constexpr int ENTRIES = 128, SETTINGS = 64, RUNS = 20;
+constexpr int RUNS = 20;
 
 double thread_cpu_seconds()
 {
@@ -53,71 +54,6 @@ public:
 private:
     std::unique_ptr<HidHandle> inner_;
 };
-
-EmulatedKeyboardConfig largest_keyboard()
-{
-    nlohmann::json keymap = nlohmann::json::array();
-    for (int r = 0; r < ROWS; ++r) {
-        nlohmann::json row = nlohmann::json::array();
-        for (int c = 0; c < COLS; ++c)
-            row.push_back(QString("%1,%2").arg(r).arg(c).toStdString());
-        keymap.push_back(row);
-    }
-    nlohmann::json enc = nlohmann::json::array();
-    for (int e = 0; e < ENCODERS; ++e)
-        for (int d = 0; d < 2; ++d)
-            enc.push_back(QString("%1,%2\n\n\n\n\n\n\n\n\ne").arg(e).arg(d).toStdString());
-    keymap.push_back(enc);
-
-    EmulatedKeyboardConfig c;
-    c.definition = {
-        {"name", "Largest"},
-        {"matrix", {{"rows", ROWS}, {"cols", COLS}}},
-        {"layouts",
-         {{"labels", {"Split backspace", {"Bottom row", "ANSI", "Tsangan"}}}, {"keymap", keymap}}},
-        {"lighting", "kelorgb"},
-        {"kelo",
-         {{"rgb_matrix_control", "advanced"},
-          {"underglow_rgb_matrix", "advanced"},
-          {"rgb_indicators", "advanced"}}}};
-    c.layers = LAYERS;
-    c.macro_count = MACROS;
-    c.macro_buffer_size = MACRO_MEMORY;
-    // Macros filling the whole buffer: 255 terminators and text in between.
-    QByteArray macros;
-    for (int m = 0; m < MACROS; ++m) {
-        int len = (MACRO_MEMORY - MACROS) / MACROS + (m < (MACRO_MEMORY - MACROS) % MACROS ? 1 : 0);
-        macros += QByteArray(len, char('a' + m % 26));
-        macros += '\0';
-    }
-    c.macro_buffer = macros;
-    c.tap_dance_count = c.combo_count = c.key_override_count = ENTRIES;
-    for (int i = 0; i < SETTINGS; ++i)
-        c.qmk_settings.push_back({quint16(100 + i), 1 + i % 4, quint32(i)});
-    c.kelorgb = c.underglow_engine = c.indicators = c.logo_light = true;
-    for (int i = 1; i < 120; ++i)
-        c.kelorgb_effects.push_back(quint16(i));
-    for (int i = 1; i < 40; ++i)
-        c.underglow_effects.push_back(quint16(i));
-    for (int i = 1; i < 12; ++i)
-        c.indicator_effects.push_back(quint16(i));
-    c.indicator_led_count = 4;
-    return c;
-}
-
-// A settings definition that knows all 64 ids of the keyboard.
-nlohmann::json settings_definition()
-{
-    nlohmann::json fields = nlohmann::json::array();
-    for (int i = 0; i < SETTINGS; ++i)
-        fields.push_back({{"qsid", 100 + i},
-                          {"type", "integer"},
-                          {"title", "x"},
-                          {"width", 1 + i % 4},
-                          {"min", 0},
-                          {"max", 1000}});
-    return {{"tabs", {{{"name", "all"}, {"fields", fields}}}}};
-}
 
 const char* step_of(const QByteArray& r)
 {
@@ -169,14 +105,16 @@ int main()
     for (const HidDeviceInfo& d : backend.enumerate())
         if (d.usage_page == 0xFF60)
             path = d.path;
-    TimedHandle handle(backend.open_path(path));
 
     double best = 1e9;
     int requests = 0;
     for (int run = 0; run < RUNS; ++run) {
         emu->clear_requests();
         firmware_seconds = 0;
-        Keyboard kb(&handle, hid_send);
+        // A connection of its own per load: a keyboard object ends its connection.
+        Keyboard kb(
+            std::make_shared<HidConnection>(std::make_unique<TimedHandle>(backend.open_path(path))),
+            hid_send);
         double t0 = thread_cpu_seconds();
         kb.reload();
         double own = thread_cpu_seconds() - t0 - firmware_seconds;

@@ -647,6 +647,15 @@ void MainWindow::refresh_tabs()
     QList<QWidget*> old_pages;
     {
         QSignalBlocker block(tabs);
+        // Removing the current page shows the next one (and lays it out): take the
+        // others first and the current one last, so no page is shown on the way out.
+        const int current = tabs->currentIndex();
+        for (int i = tabs->count() - 1; i >= 0; --i) {
+            if (i == current)
+                continue;
+            old_pages.prepend(tabs->widget(i));
+            tabs->removeTab(i);
+        }
         while (tabs->count() > 0) {
             old_pages << tabs->widget(0);
             tabs->removeTab(0);

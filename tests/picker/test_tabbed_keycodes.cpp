@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 #include "core/keycodes/keycodes.h"
@@ -112,6 +113,9 @@ private slots:
     void picture_grid_uses_quarter_units();
 
     void picture_choice_by_width();
+    void picture_width_without_buttons_data();
+    void picture_width_without_buttons();
+    void pickers_build_only_what_is_shown();
     void resizing_a_shown_picker_switches_pictures();
 
     void clicks_emit_codes();
@@ -351,6 +355,94 @@ void TestTabbedKeycodes::picture_choice_by_width()
     }
 }
 
+void TestTabbedKeycodes::picture_width_without_buttons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("point_size");
+    for (const QString& name : keycode_picture_names()) {
+        QTest::newRow(qPrintable(name + " default font")) << name << 0;
+        QTest::newRow(qPrintable(name + " 15pt")) << name << 15;
+    }
+}
+
+void TestTabbedKeycodes::picture_width_without_buttons()
+{
+    // The width a picture asks for, worked out before any button exists, is the one the
+    // built picture asks for: pictures are chosen by it before they are built.
+    QFETCH(QString, name);
+    QFETCH(int, point_size);
+    QWidget host;
+    if (point_size > 0) {
+        QFont f = host.font();
+        f.setPointSize(point_size);
+        host.setFont(f);
+    }
+    auto* picture = new DisplayKeyboard(keycode_picture(name), &host);
+    const int side = picture->buttons().first()->sizeHint().width();
+    QCOMPARE(side, int(std::lround(host.fontMetrics().height() * KEYCODE_BTN_RATIO)));
+    QCOMPARE(keycode_picture_width(name, side), picture->sizeHint().width());
+}
+
+void TestTabbedKeycodes::pickers_build_only_what_is_shown()
+{
+    recreate_keyboard_keycodes(full_keyboard());
+    TabbedKeycodes picker;
+    // Nothing is made before the picker is first shown (the tray may never be opened).
+    QVERIFY(!picker.has_tab_sets());
+    QVERIFY(picker.findChildren<SquareButton*>().isEmpty());
+
+    picker.resize(800, 600);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QVERIFY(picker.has_tab_sets());
+    FilteredTabbedKeycodes* all = picker.all_keycodes();
+    Tab* basic = find_tab(*all, "基础键");
+    Tab* media = find_tab(*all, "媒体鼠标键");
+    QCOMPARE(all->currentWidget(), basic);
+    QTRY_VERIFY(basic->current_alternative() && basic->current_alternative()->is_built());
+    // Pictures that do not fit, pages not shown and the hidden basic-only set stay empty.
+    int built = 0;
+    for (AlternativeDisplay* alt : basic->alternatives())
+        built += alt->is_built() ? 1 : 0;
+    QCOMPARE(built, 1);
+    QVERIFY(!media->alternatives().first()->is_built());
+    for (Tab* tab : picker.basic_keycodes()->all_tabs())
+        for (AlternativeDisplay* alt : tab->alternatives())
+            QVERIFY(!alt->is_built());
+
+    // A page gets its buttons when it is first shown, shown at once; of a page with
+    // pictures only the alternative that fits is made.
+    Tab* iso = find_tab(*all, "ISO/JIS");
+    all->setCurrentWidget(iso);
+    built = 0;
+    for (AlternativeDisplay* alt : iso->alternatives())
+        built += alt->is_built() ? 1 : 0;
+    QCOMPARE(built, 1);
+    QVERIFY(iso->current_alternative()->is_built());
+    all->setCurrentWidget(media);
+    AlternativeDisplay* shown = media->alternatives().first();
+    QVERIFY(shown->is_built());
+    const QList<SquareButton*> buttons = shown->keycode_buttons();
+    QCOMPARE(codes_of(buttons), codes_of({&KEYCODES_MEDIA}));
+    QVERIFY(buttons.first()->isVisible());
+
+    // A rebuild while a per-keyboard page is off screen drops its old buttons at once;
+    // the page comes back with the new keyboard's codes.
+    Tab* macros = find_tab(*all, "宏功能");
+    all->setCurrentWidget(macros);
+    QVERIFY(macros->alternatives().first()->is_built());
+    all->setCurrentWidget(media);
+    KeyboardKeycodeInfo fewer = full_keyboard();
+    fewer.macro_count = 1;
+    recreate_keyboard_keycodes(fewer);
+    picker.recreate_keycode_buttons();
+    QCOMPARE(all->currentWidget(), media);
+    all->setCurrentWidget(macros);
+    QCOMPARE(codes_of(macros->alternatives().first()->keycode_buttons()),
+             codes_of({&KEYCODES_MACRO}));
+    recreate_keyboard_keycodes(plain_keyboard());
+}
+
 void TestTabbedKeycodes::resizing_a_shown_picker_switches_pictures()
 {
     FilteredTabbedKeycodes picker;
@@ -423,7 +515,8 @@ void TestTabbedKeycodes::relabel_doubles_ampersands_and_follows_language()
     QCOMPARE(seven->text(), QString("&&\n7"));
     QCOMPARE(ampr->text(), QString("&&"));
     QCOMPARE(z->text(), QString("Z"));
-    QCOMPARE(z->styleSheet(), QString("QPushButton {}"));
+    // A plain label carries no sheet (an empty rule set looks the same).
+    QCOMPARE(z->styleSheet(), QString());
 
     // A language change relabels every picture and flow button, with the link colour.
     KeycodeDisplay::set_keymap_override(keymap_german());
@@ -436,7 +529,7 @@ void TestTabbedKeycodes::relabel_doubles_ampersands_and_follows_language()
 
     KeycodeDisplay::set_keymap_override(keymap_qwerty());
     QCOMPARE(z->text(), QString("Z"));
-    QCOMPARE(z->styleSheet(), QString("QPushButton {}"));
+    QCOMPARE(z->styleSheet(), QString());
 
     // Buttons made by a later rebuild carry the current language at once.
     KeycodeDisplay::set_keymap_override(keymap_german());

@@ -180,7 +180,7 @@ void KeymapEditor::refresh_layer_display()
         if (code >= 0)
             KeycodeDisplay::display_keycode(*w, code, palette);
     }
-    container->update();
+    // Each key whose legend changed has asked for its own repaint.
 }
 
 void KeymapEditor::switch_layer(int layer)

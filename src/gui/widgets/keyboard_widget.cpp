@@ -59,6 +59,7 @@ void KeyItem::update_position(double new_unit, double new_shift_x, double new_sh
     unit = new_unit;
     shift_x = new_shift_x;
     shift_y = new_shift_y;
+    paint_rect = QRect();
 
     if (unit_changed) {
         pitch = unit * (KEY_SIZE_RATIO + KEY_SPACING_RATIO);
@@ -90,6 +91,12 @@ void KeyItem::update_position(double new_unit, double new_shift_x, double new_sh
         polygon = polygon.united(map_rect(rect2));
     mask_polygon = map_rect(mask_rect);
     bbox = polygon.boundingRect();
+}
+
+void KeyItem::repaint()
+{
+    if (owner)
+        owner->update_item(this);
 }
 
 QPolygonF KeyItem::map_rect(const QRect& r) const
@@ -193,6 +200,7 @@ void KeyboardWidget::set_keys(const QList<Key>& keys, const QList<Key>& encoders
     for (const Key& k : encoders)
         items.push_back(std::make_unique<EncoderItem>(k, unit));
     for (const auto& item : items) {
+        item->owner = this;
         if (item->desc.layout_index == -1)
             common_widgets.append(item.get());
         else
@@ -267,7 +275,19 @@ void KeyboardWidget::update_layout()
     min_width = round_half_even(right * scale + 2 * padding);
     min_height = round_half_even(bottom * scale + 2 * padding);
 
-    update();
+    // A relayout that moved nothing (as after each keymap write) repaints nothing: the
+    // items repaint themselves when their legends change.
+    std::vector<Placement> now;
+    now.reserve(widgets.size());
+    for (const KeyItem* w : widgets)
+        now.push_back({w, w->unit, w->shift_x, w->shift_y});
+    if (now != placement || scale != placement_scale) {
+        placement = std::move(now);
+        placement_scale = scale;
+        for (const auto& item : items)
+            item->paint_rect = QRect();
+        update();
+    }
     updateGeometry();
 }
 
@@ -281,8 +301,67 @@ QSize KeyboardWidget::sizeHint() const
     return minimumSizeHint();
 }
 
-void KeyboardWidget::paintEvent(QPaintEvent*)
+namespace {
+
+QFont mask_font_of(const QFont& normal_font)
 {
+    QFont mask_font = normal_font;
+    if (normal_font.pointSizeF() > 0)
+        mask_font.setPointSize(std::max(1, round_half_even(normal_font.pointSizeF() * 0.8)));
+    else
+        mask_font.setPixelSize(std::max(1, round_half_even(normal_font.pixelSize() * 0.8)));
+    return mask_font;
+}
+
+}  // namespace
+
+QRect KeyboardWidget::item_rect(KeyItem* w) const
+{
+    if (!w->paint_rect.isNull())
+        return w->paint_rect;
+    // Legends are drawn unclipped and may run past the key cap: count their extent too.
+    QRectF r = w->background_draw_path.boundingRect();
+    r |= w->extra_draw_path.boundingRect();
+    const QFont normal_font = font();
+    if (w->masked) {
+        const QFontMetricsF mask_metrics(mask_font_of(normal_font),
+                                         const_cast<KeyboardWidget*>(this));
+        r |= mask_metrics.boundingRect(QRectF(w->nonmask_rect), Qt::AlignCenter, w->text);
+        r |= QRectF(w->mask_rect);
+        const QFontMetricsF metrics(normal_font, const_cast<KeyboardWidget*>(this));
+        r |= metrics.boundingRect(QRectF(w->mask_rect), Qt::AlignCenter, w->mask_text);
+    } else {
+        const QFontMetricsF metrics(normal_font, const_cast<KeyboardWidget*>(this));
+        r |= metrics.boundingRect(QRectF(w->text_rect), Qt::AlignCenter, w->text);
+    }
+    // The painter's transformation for this item, in the same order.
+    QTransform t;
+    t.scale(scale, scale);
+    t.translate(w->shift_x, w->shift_y);
+    t.translate(w->rotation_x, w->rotation_y);
+    t.rotate(w->rotation_angle);
+    t.translate(-w->rotation_x, -w->rotation_y);
+    // Room for the selection outline and the antialiased edge.
+    w->paint_rect = t.mapRect(r).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return w->paint_rect;
+}
+
+void KeyboardWidget::update_item(KeyItem* item)
+{
+    if (!item || !isVisible())
+        return;
+    // Past a handful of keys (a layer switch) one repaint of everything is cheaper than
+    // a region made of many small rectangles.
+    ++item_updates_pending;
+    if (item_updates_pending <= MAX_ITEM_UPDATES)
+        update(item_rect(item));
+    else if (item_updates_pending == MAX_ITEM_UPDATES + 1)
+        update();
+}
+
+void KeyboardWidget::paintEvent(QPaintEvent* event)
+{
+    item_updates_pending = 0;
     QPainter qp(this);
     qp.setRenderHint(QPainter::Antialiasing);
 
@@ -303,13 +382,14 @@ void KeyboardWidget::paintEvent(QPaintEvent*)
     const QBrush extra_brush(pal.color(QPalette::ButtonText), Qt::SolidPattern);
 
     const QFont normal_font = qp.font();
-    QFont mask_font = normal_font;
-    if (normal_font.pointSizeF() > 0)
-        mask_font.setPointSize(std::max(1, round_half_even(normal_font.pointSizeF() * 0.8)));
-    else
-        mask_font.setPixelSize(std::max(1, round_half_even(normal_font.pixelSize() * 0.8)));
+    const QFont mask_font = mask_font_of(normal_font);
 
+    // Only the keys that meet the exposed region are drawn; the painter clips to it.
+    const QRegion& exposed = event->region();
+    const bool everything = exposed.boundingRect().contains(rect());
     for (KeyItem* w : widgets) {
+        if (!everything && !exposed.intersects(item_rect(w)))
+            continue;
         qp.save();
         qp.scale(scale, scale);
         qp.translate(w->shift_x, w->shift_y);
@@ -370,13 +450,15 @@ void KeyboardWidget::mousePressEvent(QMouseEvent* event)
     if (!enabled)
         return;
     auto [key, mask] = hit_test(event->localPos());
+    KeyItem* previous = active_key;
     active_key = key;
     active_mask = mask;
+    update_item(previous);
+    update_item(active_key);
     if (active_key)
         emit clicked();
     else
         emit deselected();
-    update();
 }
 
 void KeyboardWidget::mouseDoubleClickEvent(QMouseEvent*)
@@ -414,20 +496,24 @@ void KeyboardWidget::select_next()
     if (!active_key || widgets.isEmpty())
         return;
     int idx = widgets.indexOf(active_key);
+    KeyItem* previous = active_key;
     // A selection that is no longer shown (another layout variant was chosen) restarts
     // at the first key.
     active_key = idx < 0 ? widgets.first() : widgets[(idx + 1) % widgets.size()];
     active_mask = false;
+    if (idx >= 0)
+        update_item(previous);
+    update_item(active_key);
     emit clicked();
-    update();
 }
 
 void KeyboardWidget::deselect()
 {
     if (!active_key)
         return;
+    KeyItem* previous = active_key;
     active_key = nullptr;
     active_mask = false;
+    update_item(previous);
     emit deselected();
-    update();
 }

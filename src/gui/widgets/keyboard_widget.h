@@ -35,6 +35,8 @@ constexpr double SHADOW_BOTTOM_PADDING = 0.15;
 // Rounds to the nearest integer, halves to the even neighbour.
 int round_half_even(double v);
 
+class KeyboardWidget;
+
 // One drawn key: geometry derived from its record, plus what the owner wants shown on
 // it. Not a Qt widget; the keyboard widget paints and hit-tests it. The label policy
 // fills it through the display-item interface.
@@ -50,12 +52,13 @@ public:
     void update_position(double unit, double shift_x = 0, double shift_y = 0);
 
     // What the label policy shows on the key; the state flags below are set directly.
-    void set_masked(bool value) override { masked = value; }
-    void set_text(const QString& value) override { text = value; }
-    void set_mask_text(const QString& value) override { mask_text = value; }
+    // A change repaints just this key in the widget that shows it.
+    void set_masked(bool value) override { assign(masked, value); }
+    void set_text(const QString& value) override { assign(text, value); }
+    void set_mask_text(const QString& value) override { assign(mask_text, value); }
     void set_tooltip(const QString& value) override { tooltip = value; }
-    void set_color(const std::optional<QColor>& value) override { color = value; }
-    void set_mask_color(const std::optional<QColor>& value) override { mask_color = value; }
+    void set_color(const std::optional<QColor>& value) override { assign(color, value); }
+    void set_mask_color(const std::optional<QColor>& value) override { assign(mask_color, value); }
 
     bool is_encoder() const { return encoder_; }
 
@@ -77,6 +80,12 @@ public:
     QPolygonF polygon, mask_polygon;
     QRectF bbox;  // polygon's bounding rectangle
 
+    // The keyboard widget that paints this item, told about changes; none for a loose item.
+    KeyboardWidget* owner = nullptr;
+    // Where the last paint of this item may have drawn, in widget pixels; empty when
+    // it has to be worked out again.
+    QRect paint_rect;
+
 protected:
     enum class Kind { Key, Encoder };
     // Leaves the geometry to the derived class's constructor.
@@ -85,6 +94,18 @@ protected:
     QPolygonF map_rect(const QRect& r) const;
 
 private:
+    template <typename T>
+    void assign(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        repaint();
+        field = value;
+        paint_rect = QRect();
+        repaint();
+    }
+    void repaint();
+
     bool encoder_ = false;
 };
 
@@ -120,6 +141,11 @@ public:
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
+    // Repaints one item where it is drawn now (a change of its legend or state).
+    void update_item(KeyItem* item);
+    // The widget pixels an item's paint may touch: key cap, encoder arrow, legends.
+    QRect item_rect(KeyItem* item) const;
+
     // Every item in construction order (keys, then encoders).
     const std::vector<std::unique_ptr<KeyItem>>& all_widgets() const { return items; }
 
@@ -150,6 +176,20 @@ private:
     double font_unit() const;
 
     std::vector<std::unique_ptr<KeyItem>> items;
+    // What the last layout placed where, so that a layout that moved nothing repaints
+    // nothing.
+    struct Placement {
+        const KeyItem* item;
+        double unit, shift_x, shift_y;
+        bool operator==(const Placement& o) const
+        {
+            return item == o.item && unit == o.unit && shift_x == o.shift_x && shift_y == o.shift_y;
+        }
+    };
+    std::vector<Placement> placement;
+    double placement_scale = 0;
+    static constexpr int MAX_ITEM_UPDATES = 24;
+    int item_updates_pending = 0;
     bool enabled = true;
     double scale = 1;
 };

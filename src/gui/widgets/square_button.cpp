@@ -19,3 +19,10 @@ QSize SquareButton::sizeHint() const
     const int side = static_cast<int>(std::lround(fontMetrics().height() * scale_));
     return QSize(side, side);
 }
+
+void SquareButton::set_button_style_sheet(const QString& style_sheet)
+{
+    const QString wanted = style_sheet == QLatin1String("QPushButton {}") ? QString() : style_sheet;
+    if (wanted != styleSheet())
+        setStyleSheet(wanted);
+}

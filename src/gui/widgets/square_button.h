@@ -23,13 +23,10 @@ public:
     void set_keycode(const Keycode* keycode) { keycode_ = keycode; }
     const Keycode* keycode() const override { return keycode_; }
     void set_button_text(const QString& text) override { setText(text); }
-    // Setting a style sheet repolishes even when it is unchanged, which a relabel of
-    // every picker button would pay for nothing.
-    void set_button_style_sheet(const QString& style_sheet) override
-    {
-        if (style_sheet != styleSheet())
-            setStyleSheet(style_sheet);
-    }
+    // Setting a style sheet repolishes the button even when it is unchanged. The plain
+    // label's empty rule set ("QPushButton {}") looks exactly like no sheet at all, so
+    // such buttons keep none and only overridden labels pay for a sheet.
+    void set_button_style_sheet(const QString& style_sheet) override;
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHash>
+#include <QLayoutItem>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -101,46 +103,156 @@ DisplayKeyboard::DisplayKeyboard(const nlohmann::json& kle, QWidget* parent) : Q
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 }
 
+namespace {
+
+// Stands in for a picture button when only the picture's size is wanted: the same
+// hints as an expanding square push button, without a widget.
+class SquareItem : public QLayoutItem {
+public:
+    explicit SquareItem(int side) : size_(side, side) {}
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSize() const override { return size_; }
+    QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+    void setGeometry(const QRect& r) override { geometry_ = r; }
+    QRect geometry() const override { return geometry_; }
+    bool isEmpty() const override { return false; }
+
+private:
+    QSize size_;
+    QRect geometry_;
+};
+
+}  // namespace
+
+int keycode_picture_width(const QString& picture, int side)
+{
+    static QHash<QPair<QString, int>, int> cache;
+    const auto key = qMakePair(picture, side);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return it.value();
+
+    // The same grid as DisplayKeyboard builds, with placeholders for the buttons.
+    QGridLayout grid;
+    grid.setContentsMargins(0, 0, 0, 0);
+    grid.setSpacing(0);
+    bool any = false;
+    for (const Key& k : Serial::deserialize(keycode_picture(picture)).keys) {
+        if (!Keycode::find_by_qmk_id(k.label(0)))
+            continue;
+        grid.addItem(new SquareItem(side), quarter(k.y), quarter(k.x), quarter(k.height),
+                     quarter(k.width));
+        any = true;
+    }
+    if (any) {
+        for (int c = 0; c < grid.columnCount(); ++c)
+            grid.setColumnMinimumWidth(c, side / 4);
+        for (int r = 0; r < grid.rowCount(); ++r)
+            grid.setRowMinimumHeight(r, side / 4);
+    }
+    const int width = any ? grid.sizeHint().width() : 0;
+    cache.insert(key, width);
+    return width;
+}
+
 AlternativeDisplay::AlternativeDisplay(const QString& picture,
                                        std::vector<const KeycodeGroup*> groups,
                                        const QVector<Prefix>& prefix, QWidget* parent)
-    : QWidget(parent), groups_(std::move(groups))
+    : QWidget(parent), picture_name_(picture), groups_(std::move(groups)), prefix_(prefix)
 {
     for (const KeycodeGroup* group : groups_)
         per_keyboard_ = per_keyboard_ || is_per_keyboard(group);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (!picture.isEmpty()) {
-        picture_ = new DisplayKeyboard(keycode_picture(picture), this);
-        connect(picture_, &DisplayKeyboard::keycode_changed, this,
-                &AlternativeDisplay::keycode_changed);
-        layout->addWidget(picture_, 0, Qt::AlignHCenter);
-    }
-    flow_widget_ = new QWidget(this);
-    flow_ = new FlowLayout(flow_widget_);
-    flow_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(flow_widget_);
+}
 
-    for (const Prefix& p : prefix) {
-        auto* btn = new SquareButton(p.first, flow_widget_);
-        btn->setRelSize(KEYCODE_BTN_RATIO);
-        const int code = p.second;
-        connect(btn, &QPushButton::clicked, this, [this, code] { emit keycode_changed(code); });
-        flow_->addWidget(btn);
-        prefix_buttons_.append(btn);
+void AlternativeDisplay::ensure_built()
+{
+    if (!body_) {
+        // Filled while it has no parent, so nothing is shown or laid out twice.
+        auto* body = new QWidget();
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (!picture_name_.isEmpty()) {
+            picture_ = new DisplayKeyboard(keycode_picture(picture_name_), body);
+            connect(picture_, &DisplayKeyboard::keycode_changed, this,
+                    &AlternativeDisplay::keycode_changed);
+            layout->addWidget(picture_, 0, Qt::AlignHCenter);
+            relabel(picture_->buttons());
+        }
+        flow_widget_ = new QWidget(body);
+        flow_ = new FlowLayout(flow_widget_);
+        flow_->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(flow_widget_);
+
+        for (const Prefix& p : prefix_) {
+            auto* btn = new SquareButton(p.first, flow_widget_);
+            btn->setRelSize(KEYCODE_BTN_RATIO);
+            const int code = p.second;
+            connect(btn, &QPushButton::clicked, this, [this, code] { emit keycode_changed(code); });
+            flow_->addWidget(btn);
+            prefix_buttons_.append(btn);
+        }
+        body_ = body;
+        build_keycode_buttons();
+        this->layout()->addWidget(body_);
+        // Shown here and now: a child added to a visible widget would otherwise only
+        // appear one event-loop turn later.
+        body_->show();
+        return;
     }
+    if (!buttons_current_)
+        build_keycode_buttons();
+}
+
+void AlternativeDisplay::showEvent(QShowEvent* event)
+{
+    ensure_built();
+    QWidget::showEvent(event);
+}
+
+int AlternativeDisplay::count_passing(KeycodeFilter filter) const
+{
+    int n = 0;
+    for (const KeycodeGroup* group : groups_) {
+        if (!filter) {
+            n += static_cast<int>(group->size());
+            continue;
+        }
+        for (Keycode* entry : *group)
+            n += filter(entry->code()) ? 1 : 0;
+    }
+    return n;
 }
 
 void AlternativeDisplay::recreate_buttons(KeycodeFilter filter)
 {
     // Lists made only of fixed groups come out the same every time: keep their buttons.
-    if (built_ && built_filter_ == filter && !per_keyboard_) {
-        relabel_buttons();
+    if (buttons_current_ && filter_ == filter && !per_keyboard_)
+        return;
+    filter_ = filter;
+    buttons_current_ = false;
+    passing_ = count_passing(filter);
+    if (!body_)
+        return;
+    if (isVisible()) {
+        build_keycode_buttons();
         return;
     }
-    built_ = true;
-    built_filter_ = filter;
+    // Off screen: the new buttons wait for the next show, but the old ones may stand for
+    // catalogue entries that the rebuild has just replaced, so they go now.
+    for (SquareButton* btn : keycode_buttons_) {
+        flow_->removeWidget(btn);
+        btn->hide();
+        btn->deleteLater();
+    }
+    keycode_buttons_.clear();
+}
 
+void AlternativeDisplay::build_keycode_buttons()
+{
+    buttons_current_ = true;
     // Deferred so that a rebuild triggered from a click never deletes the clicked button
     // while it is still emitting.
     for (SquareButton* btn : keycode_buttons_) {
@@ -150,9 +262,10 @@ void AlternativeDisplay::recreate_buttons(KeycodeFilter filter)
     }
     keycode_buttons_.clear();
 
+    const bool shown = flow_widget_->isVisible();
     for (const KeycodeGroup* group : groups_) {
         for (Keycode* entry : *group) {
-            if (filter && !filter(entry->code()))
+            if (filter_ && !filter_(entry->code()))
                 continue;
             SquareButton* btn = make_keycode_button(flow_widget_, entry);
             const int code = entry->code();
@@ -161,7 +274,12 @@ void AlternativeDisplay::recreate_buttons(KeycodeFilter filter)
             keycode_buttons_.append(btn);
         }
     }
-    relabel_buttons();
+    passing_ = keycode_buttons_.size();
+    relabel(keycode_buttons_);
+    if (shown) {
+        for (SquareButton* btn : keycode_buttons_)
+            btn->show();
+    }
 }
 
 void AlternativeDisplay::relabel_buttons()
@@ -173,7 +291,30 @@ void AlternativeDisplay::relabel_buttons()
 
 int AlternativeDisplay::required_width() const
 {
-    return picture_ ? picture_->sizeHint().width() : 0;
+    if (picture_)
+        return picture_->sizeHint().width();
+    if (picture_name_.isEmpty())
+        return 0;
+    const int side = static_cast<int>(std::lround(fontMetrics().height() * KEYCODE_BTN_RATIO));
+    return keycode_picture_width(picture_name_, side);
+}
+
+DisplayKeyboard* AlternativeDisplay::picture() const
+{
+    const_cast<AlternativeDisplay*>(this)->ensure_built();
+    return picture_;
+}
+
+const QList<SquareButton*>& AlternativeDisplay::keycode_buttons() const
+{
+    const_cast<AlternativeDisplay*>(this)->ensure_built();
+    return keycode_buttons_;
+}
+
+const QList<SquareButton*>& AlternativeDisplay::prefix_buttons() const
+{
+    const_cast<AlternativeDisplay*>(this)->ensure_built();
+    return prefix_buttons_;
 }
 
 Tab::Tab(const QString& title, const QList<AlternativeDisplay*>& alternatives, QWidget* parent)
@@ -326,6 +467,13 @@ void FilteredTabbedKeycodes::recreate_keycode_buttons()
 {
     const QString previous = currentIndex() >= 0 ? tabText(currentIndex()) : QString();
 
+    // Removing the current page shows the next one, which would build its buttons for
+    // nothing: take the others first, the current one last.
+    const int current = currentIndex();
+    for (int i = count() - 1; i >= 0; --i) {
+        if (i != current)
+            removeTab(i);
+    }
     while (count() > 0)
         removeTab(0);
 
@@ -340,6 +488,20 @@ void FilteredTabbedKeycodes::recreate_keycode_buttons()
     }
 }
 
+void FilteredTabbedKeycodes::resizeEvent(QResizeEvent* event)
+{
+    QTabWidget::resizeEvent(event);
+    // Only the current page follows the tab widget's size; the others would first show
+    // at a stale size, and build the list that fits it, before their first layout.
+    QWidget* current = currentWidget();
+    if (!current)
+        return;
+    for (Tab* tab : tabs_) {
+        if (tab != current && tab->geometry() != current->geometry())
+            tab->setGeometry(current->geometry());
+    }
+}
+
 void FilteredTabbedKeycodes::on_keymap_override()
 {
     for (Tab* tab : tabs_)
@@ -350,19 +512,8 @@ TabbedKeycodes* TabbedKeycodes::tray_ = nullptr;
 
 TabbedKeycodes::TabbedKeycodes(QWidget* parent) : QWidget(parent)
 {
-    all_keycodes_ = new FilteredTabbedKeycodes(this, keycode_filter_any);
-    basic_keycodes_ = new FilteredTabbedKeycodes(this, keycode_filter_masked);
-    for (FilteredTabbedKeycodes* picker : {all_keycodes_, basic_keycodes_}) {
-        connect(picker, &FilteredTabbedKeycodes::keycode_changed, this,
-                &TabbedKeycodes::keycode_changed);
-        connect(picker, &FilteredTabbedKeycodes::anykey, this, &TabbedKeycodes::anykey);
-    }
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(all_keycodes_);
-    layout->addWidget(basic_keycodes_);
-    set_keycode_filter(keycode_filter_any);
 }
 
 TabbedKeycodes::~TabbedKeycodes()
@@ -372,17 +523,71 @@ TabbedKeycodes::~TabbedKeycodes()
     QObject::disconnect(target_destroyed_);
 }
 
+FilteredTabbedKeycodes* TabbedKeycodes::ensure_set(bool basic) const
+{
+    FilteredTabbedKeycodes*& set = basic ? basic_keycodes_ : all_keycodes_;
+    if (set)
+        return set;
+    auto* self = const_cast<TabbedKeycodes*>(this);
+    set = new FilteredTabbedKeycodes(self, basic ? keycode_filter_masked : keycode_filter_any);
+    connect(set, &FilteredTabbedKeycodes::keycode_changed, self, &TabbedKeycodes::keycode_changed);
+    connect(set, &FilteredTabbedKeycodes::anykey, self, &TabbedKeycodes::anykey);
+    // Hidden before it joins, so that only the set the filter wants is ever shown.
+    set->hide();
+    self->layout()->addWidget(set);
+    if (basic == basic_)
+        set->show();
+    return set;
+}
+
+void TabbedKeycodes::apply_filter() const
+{
+    // Before the first show nothing is made for it; sets already asked for follow.
+    if (!shown_once_) {
+        if (all_keycodes_)
+            all_keycodes_->setVisible(!basic_);
+        if (basic_keycodes_)
+            basic_keycodes_->setVisible(basic_);
+        return;
+    }
+    FilteredTabbedKeycodes* shown = ensure_set(basic_);
+    FilteredTabbedKeycodes* hidden = basic_ ? all_keycodes_ : basic_keycodes_;
+    // Hide first: the set that goes away never lays out again.
+    if (hidden)
+        hidden->hide();
+    shown->show();
+}
+
+FilteredTabbedKeycodes* TabbedKeycodes::all_keycodes() const
+{
+    return ensure_set(false);
+}
+
+FilteredTabbedKeycodes* TabbedKeycodes::basic_keycodes() const
+{
+    return ensure_set(true);
+}
+
+void TabbedKeycodes::showEvent(QShowEvent* event)
+{
+    shown_once_ = true;
+    apply_filter();
+    QWidget::showEvent(event);
+}
+
 void TabbedKeycodes::set_keycode_filter(KeycodeFilter keycode_filter)
 {
-    const bool basic = keycode_filter == keycode_filter_masked;
-    all_keycodes_->setVisible(!basic);
-    basic_keycodes_->setVisible(basic);
+    basic_ = keycode_filter == keycode_filter_masked;
+    apply_filter();
 }
 
 void TabbedKeycodes::recreate_keycode_buttons()
 {
-    all_keycodes_->recreate_keycode_buttons();
-    basic_keycodes_->recreate_keycode_buttons();
+    // Sets made later are built from the catalogue as it is then.
+    for (FilteredTabbedKeycodes* set : {all_keycodes_, basic_keycodes_}) {
+        if (set)
+            set->recreate_keycode_buttons();
+    }
 }
 
 void TabbedKeycodes::make_tray()

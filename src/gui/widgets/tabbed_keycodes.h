@@ -59,7 +59,9 @@ private:
 };
 
 // One way of showing a tab: an optional picture above a flow of prefix buttons and
-// one button per code of its groups that passes the filter.
+// one button per code of its groups that passes the filter. Its widgets are made the
+// first time it is shown (or its buttons are asked for): a picker holds a few thousand
+// buttons of which one page is on screen.
 class AlternativeDisplay : public QWidget {
     Q_OBJECT
 
@@ -69,30 +71,52 @@ public:
     AlternativeDisplay(const QString& picture, std::vector<const KeycodeGroup*> groups,
                        const QVector<Prefix>& prefix, QWidget* parent = nullptr);
 
+    // Takes the filter; the buttons follow now when they exist and are on screen,
+    // otherwise when they are next shown or asked for.
     void recreate_buttons(KeycodeFilter filter);
     void relabel_buttons();
-    bool has_buttons() const { return !keycode_buttons_.isEmpty(); }
+    // Whether some code of its groups passes the filter (known without any button).
+    bool has_buttons() const { return passing_ > 0; }
     // The width the alternative needs: its picture's, 0 without picture.
     int required_width() const;
 
-    DisplayKeyboard* picture() const { return picture_; }
-    const QList<SquareButton*>& keycode_buttons() const { return keycode_buttons_; }
-    const QList<SquareButton*>& prefix_buttons() const { return prefix_buttons_; }
+    // Makes the widgets and brings the buttons up to date with the filter.
+    void ensure_built();
+    bool is_built() const { return body_ != nullptr; }
+
+    DisplayKeyboard* picture() const;
+    const QList<SquareButton*>& keycode_buttons() const;
+    const QList<SquareButton*>& prefix_buttons() const;
 
 signals:
     void keycode_changed(int code);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void build_keycode_buttons();
+    int count_passing(KeycodeFilter filter) const;
+
+    QString picture_name_;
     std::vector<const KeycodeGroup*> groups_;
+    QVector<Prefix> prefix_;
+    QWidget* body_ = nullptr;
     DisplayKeyboard* picture_ = nullptr;
     QWidget* flow_widget_ = nullptr;
     FlowLayout* flow_ = nullptr;
     QList<SquareButton*> prefix_buttons_;
     QList<SquareButton*> keycode_buttons_;
     bool per_keyboard_ = false;
-    bool built_ = false;
-    KeycodeFilter built_filter_ = nullptr;
+    // The filter asked for, and the one the present keycode buttons were made with.
+    KeycodeFilter filter_ = nullptr;
+    bool buttons_current_ = false;
+    int passing_ = 0;
 };
+
+// The width of a built-in keyboard picture whose buttons have the given side, as the
+// built picture would ask for it; worked out once per (picture, side) without buttons.
+int keycode_picture_width(const QString& picture, int side);
 
 // A scrolling page of the picker holding one or more alternatives, widest first; after
 // each resize only the first one that fits is shown.
@@ -154,6 +178,9 @@ signals:
     void keycode_changed(int code);
     void anykey();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void on_keycode_changed(int code);
 
@@ -177,8 +204,11 @@ public:
     bool is_tray() const { return is_tray_; }
     KeycodeTrayTarget* target() const { return target_; }
 
-    FilteredTabbedKeycodes* all_keycodes() const { return all_keycodes_; }
-    FilteredTabbedKeycodes* basic_keycodes() const { return basic_keycodes_; }
+    // Each tab set is made when the picker first shows it or is asked for it, so a
+    // tray nobody opened, or a basic-only set nobody needed, costs nothing.
+    FilteredTabbedKeycodes* all_keycodes() const;
+    FilteredTabbedKeycodes* basic_keycodes() const;
+    bool has_tab_sets() const { return all_keycodes_ || basic_keycodes_; }
 
     static void set_tray(TabbedKeycodes* tray);
     static TabbedKeycodes* tray();
@@ -191,11 +221,18 @@ signals:
     void keycode_changed(int code);
     void anykey();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void set_target(KeycodeTrayTarget* target);
+    FilteredTabbedKeycodes* ensure_set(bool basic) const;
+    void apply_filter() const;
 
-    FilteredTabbedKeycodes* all_keycodes_ = nullptr;
-    FilteredTabbedKeycodes* basic_keycodes_ = nullptr;
+    mutable FilteredTabbedKeycodes* all_keycodes_ = nullptr;
+    bool basic_ = false;
+    bool shown_once_ = false;
+    mutable FilteredTabbedKeycodes* basic_keycodes_ = nullptr;
     bool is_tray_ = false;
     KeycodeTrayTarget* target_ = nullptr;
     QMetaObject::Connection target_destroyed_;

@@ -1,0 +1,218 @@
+// Start-up against its floor: a bare Qt window (a QMainWindow holding a QTabWidget).
+// Each run is a new process that quits at its window's first paint; this program
+// starts the bare window and the real one (the main window with the demo keyboard
+// loaded, as `KELO_EMULATOR=demo kelo-zq` starts) in turns and times process start to
+// first paint. It also reports the widgets alive at first paint and, with --rss, the
+// peak resident memory after 5 s of idling.
+//
+//   bench_startup [runs] [--rss]     (default 7 runs of each; uses the platform plugin
+//                                     QT_QPA_PLATFORM names, e.g. xcb under Xvfb)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMap>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/app/logger.h"
+#include "emulator/demo_mode.h"
+#include "gui/app_context.h"
+#include "gui/kelo_application.h"
+#include "gui/main_window.h"
+#include "gui/uncaught_hook.h"
+
+namespace {
+
+long peak_rss_kb()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Reports the first paint of `window` on standard output, then quits (at once, or after
+// 5 s of idling when the peak memory is wanted).
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, bool idle) : window_(window), idle_(idle)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!seen_ && e->type() == QEvent::Paint && o->isWidgetType() &&
+            static_cast<QWidget*>(o)->window() == window_) {
+            seen_ = true;
+            // After this paint has been handled.
+            QTimer::singleShot(0, this, [this] {
+                std::printf("painted %d\n", int(QApplication::allWidgets().size()));
+                // KELO_BENCH_WIDGETS=1: which widgets exist at first paint, by window
+                // page (top-level child chain), on standard error.
+                if (qEnvironmentVariableIsSet("KELO_BENCH_WIDGETS")) {
+                    QMap<QString, int> by_owner;
+                    for (QWidget* w : QApplication::allWidgets()) {
+                        QString owner = w->metaObject()->className();
+                        for (QWidget* p = w; p; p = p->parentWidget()) {
+                            if (p->inherits("EditorContainer") && p->layout()) {
+                                owner = p->layout()->metaObject()->className();
+                                break;
+                            }
+                            if (p->inherits("TabbedKeycodes")) {
+                                owner = "TabbedKeycodes " + p->objectName();
+                                break;
+                            }
+                        }
+                        ++by_owner[owner];
+                    }
+                    for (auto it = by_owner.begin(); it != by_owner.end(); ++it)
+                        std::fprintf(stderr, "%6d %s\n", it.value(), qPrintable(it.key()));
+                }
+                std::fflush(stdout);
+                if (!idle_) {
+                    QCoreApplication::exit(0);
+                    return;
+                }
+                QTimer::singleShot(5000, this, [] {
+                    std::printf("rss %ld\n", peak_rss_kb());
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool idle_;
+    bool seen_ = false;
+};
+
+int run_bare(int argc, char** argv, bool idle)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setCentralWidget(new QTabWidget());
+    window.resize(1024, 768);
+    FirstPaint probe(&window, idle);
+    window.show();
+    return app.exec();
+}
+
+int run_ours(int argc, char** argv, bool idle)
+{
+    // As main() does, with the demo keyboard.
+    qputenv("KELO_EMULATOR", "demo");
+    AppContext context(argc, argv);
+    init_logger();
+    install_emulators_from_env();
+    UncaughtHook hook;
+    MainWindow window(&context);
+    FirstPaint probe(&window, idle);
+    window.show();
+    return context.app()->exec();
+}
+
+struct Child {
+    double ms = 0;
+    int widgets = 0;
+    long rss_kb = -1;
+};
+
+bool run_child(const QString& self, const char* kind, bool idle, Child& out)
+{
+    QProcess p;
+    QStringList args{"--child", kind};
+    if (idle)
+        args << "--idle";
+    QElapsedTimer t;
+    t.start();
+    p.start(self, args);
+    if (!p.waitForStarted(10000))
+        return false;
+    QByteArray text;
+    while (!text.contains("painted") && p.waitForReadyRead(30000))
+        text += p.readAllStandardOutput();
+    out.ms = t.nsecsElapsed() / 1e6;
+    if (!p.waitForFinished(idle ? 30000 : 10000))
+        p.kill();
+    text += p.readAllStandardOutput();
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("painted "))
+            out.widgets = line.mid(8).toInt();
+        if (line.startsWith("rss "))
+            out.rss_kb = line.mid(4).toLong();
+    }
+    return text.contains("painted");
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+        const bool idle = argc >= 4 && std::strcmp(argv[3], "--idle") == 0;
+        int child_argc = 1;
+        return std::strcmp(argv[2], "bare") == 0 ? run_bare(child_argc, argv, idle)
+                                                 : run_ours(child_argc, argv, idle);
+    }
+    int runs = 7;
+    bool rss = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rss") == 0)
+            rss = true;
+        else
+            runs = std::max(1, std::atoi(argv[i]));
+    }
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("platform: %s\n", qgetenv("QT_QPA_PLATFORM").isEmpty()
+                                      ? "(default)"
+                                      : qgetenv("QT_QPA_PLATFORM").constData());
+
+    std::vector<double> bare, ours;
+    Child b, o;
+    for (int r = 0; r < runs; ++r) {
+        // In turns, so that a busy machine weighs on both alike.
+        if (!run_child(self, "bare", false, b) || !run_child(self, "ours", false, o)) {
+            std::fprintf(stderr, "a child did not paint\n");
+            return 1;
+        }
+        bare.push_back(b.ms);
+        ours.push_back(o.ms);
+    }
+    const double mb = median(bare), mo = median(ours);
+    std::printf("process start to first paint, median of %d:\n", runs);
+    std::printf("  bare window  %8.1f ms   widgets %5d\n", mb, b.widgets);
+    std::printf("  Kelo-ZQ      %8.1f ms   widgets %5d   %.2fx the bare window (goal <= 1.5x)\n",
+                mo, o.widgets, mo / mb);
+    if (rss) {
+        if (!run_child(self, "bare", true, b) || !run_child(self, "ours", true, o)) {
+            std::fprintf(stderr, "a child did not paint\n");
+            return 1;
+        }
+        std::printf("peak RSS after 5 s idle: bare %ld KB, Kelo-ZQ %ld KB, %.2fx (goal <= 1.2x)\n",
+                    b.rss_kb, o.rss_kb, double(o.rss_kb) / double(b.rss_kb));
+    }
+    return 0;
+}
