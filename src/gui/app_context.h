@@ -24,6 +24,10 @@ public:
     // ("resources/"), the installed data folder, then the source tree.
     static QStringList resource_dirs();
 
+    // Installs Qt's own Chinese texts (dialog buttons, file dialogs) on the running
+    // application, from Qt's translations folder; false when they are not installed.
+    static bool install_qt_translations();
+
 private:
     std::unique_ptr<KeloApplication> app_;
     QMap<QString, QString> build_settings_;
