@@ -86,6 +86,11 @@ QList<QByteArray> EmulatedBootloader::receive(const QByteArray& report)
         // across a power cycle) leaves the bootloader waiting for another one.
         if (damaged_)
             return {};
+        if (!keyboard_returns_) {
+            if (bus())
+                bus()->unplug(this);
+            return {};
+        }
         if (keyboard_)
             keyboard_->start_from_bootloader(complete_, insecure_);
         return {};
@@ -113,6 +118,12 @@ int EmulatedBootloader::chunks_received() const
 {
     Lock lock(emulator_mutex());
     return received_;
+}
+
+void EmulatedBootloader::set_keyboard_returns(bool returns)
+{
+    Lock lock(emulator_mutex());
+    keyboard_returns_ = returns;
 }
 
 bool EmulatedBootloader::insecure() const

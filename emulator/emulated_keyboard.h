@@ -151,6 +151,9 @@ public:
     int chunks_expected() const;
     int chunks_received() const;
     bool insecure() const;
+    // Fault: the reboot command leaves the bus without starting the keyboard (an image
+    // that does not come up).
+    void set_keyboard_returns(bool returns);
 
 protected:
     QList<QByteArray> receive(const QByteArray& report) override;
@@ -158,6 +161,7 @@ protected:
 
 private:
     EmulatedKeyboard* keyboard_;
+    bool keyboard_returns_ = true;
     quint8 version_;
     QByteArray uid_;
     quint16 vendor_id_, product_id_;

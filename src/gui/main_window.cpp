@@ -35,15 +35,21 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
+#include "gui/editor/combos_editor.h"
 #include "gui/editor/editor_container.h"
+#include "gui/editor/firmware_flasher.h"
 #include "gui/editor/indicator_configurator.h"
+#include "gui/editor/key_override_editor.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/editor/macro_editor.h"
+#include "gui/editor/matrix_test.h"
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/editor/rgb_configurator.h"
+#include "gui/editor/tap_dance_editor.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
+#include "gui/widgets/keymap_export.h"
 #include "gui/widgets/tabbed_keycodes.h"
 #include "gui/widgets/themes.h"
 #include "kelo_version.h"
@@ -316,8 +322,14 @@ void MainWindow::create_editors()
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
+    add_editor(Tab::Firmware, new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
+                                                   [this] { on_click_refresh(); }}));
     add_editor(Tab::Macros, new MacroRecorder());
+    add_editor(Tab::TapDance, new TapDance());
+    add_editor(Tab::Combos, new Combos());
+    add_editor(Tab::KeyOverrides, new KeyOverride());
     add_editor(Tab::QmkSettings, new QmkSettingsEditor());
+    add_editor(Tab::MatrixTest, new MatrixTest(layout_editor));
     add_editor(Tab::Lighting, new RGBConfigurator());
     add_editor(Tab::Indicators, new IndicatorConfigurator());
 }
@@ -354,6 +366,8 @@ void MainWindow::init_menu()
     layout_save_act = new QAction(tr_ctx("MenuFile", "保存当前布局"), this);
     layout_save_act->setShortcut(QKeySequence("Ctrl+S"));
     connect(layout_save_act, &QAction::triggered, this, &MainWindow::on_layout_save);
+    keymap_export_act = new QAction(tr_ctx("MenuFile", "导出键位图"), this);
+    connect(keymap_export_act, &QAction::triggered, this, &MainWindow::on_keymap_export);
     auto* exit_act = new QAction(tr_ctx("MenuFile", "退出"), this);
     exit_act->setShortcut(QKeySequence("Ctrl+Q"));
     connect(exit_act, &QAction::triggered, this, [this] {
@@ -362,6 +376,7 @@ void MainWindow::init_menu()
     });
     file_menu->addAction(layout_load_act);
     file_menu->addAction(layout_save_act);
+    file_menu->addAction(keymap_export_act);
     file_menu->addSeparator();
     file_menu->addSeparator();
     file_menu->addAction(exit_act);
@@ -613,6 +628,8 @@ void MainWindow::update_file_actions()
         layout_load_act->setEnabled(keyboard && bool(layout_restore));
     if (layout_save_act)
         layout_save_act->setEnabled(keyboard && bool(layout_save));
+    if (keymap_export_act)
+        keymap_export_act->setEnabled(keyboard);
 }
 
 void MainWindow::rebuild()
@@ -874,6 +891,18 @@ void MainWindow::on_layout_save()
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw RuntimeError(QString("cannot write %1: %2").arg(name, file.errorString()));
+}
+
+void MainWindow::on_keymap_export()
+{
+    KeloKeyboard* kb = current_keyboard();
+    if (!kb || unsupported_device_)
+        return;
+    QString name = Dialogs::save_file(this, QString(), "PDF (*.pdf);;PNG (*.png)", "pdf");
+    if (name.isEmpty())
+        return;
+    LayoutChoice choice = layout_editor ? layout_editor->layout_choice() : LayoutChoice();
+    export_keymap(*kb->keyboard, choice, name, kb->title());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

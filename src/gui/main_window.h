@@ -114,6 +114,7 @@ public:
     QAction* about_keyboard_act = nullptr;
     QAction* layout_load_act = nullptr;
     QAction* layout_save_act = nullptr;
+    QAction* keymap_export_act = nullptr;
     QActionGroup* keymap_group = nullptr;
     QActionGroup* theme_group = nullptr;
     BasicEditor* current_tab = nullptr;
@@ -146,6 +147,8 @@ public slots:
     void about_keyboard();
     void on_layout_load();
     void on_layout_save();
+    // File > export keymap: every layer as a PDF or PNG pictures.
+    void on_keymap_export();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

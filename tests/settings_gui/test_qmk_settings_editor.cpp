@@ -154,7 +154,7 @@ private slots:
     void undo_rereads_the_keyboard();
     void reset_asks_first_data();
     void reset_asks_first();
-    void bits_no_field_covers_are_marked_and_saved_as_zero();
+    void bits_no_field_covers_are_kept();
     void out_of_range_value_is_shown_as_read_data();
     void out_of_range_value_is_shown_as_read();
     void failed_read_is_disabled_and_never_written();
@@ -330,17 +330,20 @@ void TestQmkSettingsEditor::reset_asks_first()
     QCOMPARE(f.titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
 }
 
-void TestQmkSettingsEditor::bits_no_field_covers_are_marked_and_saved_as_zero()
+void TestQmkSettingsEditor::bits_no_field_covers_are_kept()
 {
     EmulatedKeyboardConfig c = settings_config();
     c.qmk_settings[0].default_value = 0x81;  // bit 7 has no field
     SettingsFixture f(c);
     QVERIFY(f.check("bit zero")->isChecked());
-    QCOMPARE(f.titles(), (QStringList{"Alpha*", "Beta*", "Gamma"}));
-    QVERIFY(f.editor->btn_save->isEnabled());
+    // Not an edit: nothing is marked.
+    QCOMPARE(f.titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
+    QVERIFY(!f.editor->btn_save->isEnabled());
+    // A change of a shown bit writes that bit and keeps the one nobody sees.
+    f.check("bit zero")->click();
     f.click(f.editor->btn_save);
-    QVERIFY(f.requests().contains(set_req(1, {0x01})));
-    QCOMPARE(f.emulated->qmk_setting(1), std::optional<quint32>(1));
+    QVERIFY(f.requests().contains(set_req(1, {0x80})));
+    QCOMPARE(f.emulated->qmk_setting(1), std::optional<quint32>(0x80));
     QCOMPARE(f.titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
 }
 

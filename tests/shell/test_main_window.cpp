@@ -928,10 +928,14 @@ void TestMainWindow::quit_ends_loop_and_stops_watcher()
     QTimer::singleShot(1500, quit, &QAction::trigger);
     QCOMPARE(QApplication::exec(), 0);
 
+    // With a minute between enumerations, a watcher that slept through the quit would
+    // keep the window from closing for that minute.
+    AutorefreshThread::set_poll_interval(60000);
     QElapsedTimer timer;
     timer.start();
     w.reset();
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    AutorefreshThread::set_poll_interval(1000);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(error_boxes.isEmpty());
     QVERIFY(Dialogs::shown().isEmpty());
 }

@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <map>
+#include <set>
 
 #include "core/app/errors.h"
 #include "core/commands/constants.h"
@@ -276,6 +277,19 @@ void QmkSettingsEditor::recreate_gui()
 
 std::vector<std::pair<int, qint64>> QmkSettingsEditor::prepare_settings() const
 {
+    // Bits of an id that no check box shows keep the keyboard's value: saving must not
+    // clear settings the user never saw.
+    std::map<int, qint64> shown_bits;
+    std::set<int> whole_values;
+    for (const QList<GenericOption*>& page : tabs) {
+        for (GenericOption* opt : page) {
+            if (auto* bit = dynamic_cast<BooleanOption*>(opt))
+                shown_bits[opt->qsid] |= qint64(1) << bit->qsid_bit;
+            else
+                whole_values.insert(opt->qsid);
+        }
+    }
+    const Keyboard* kb = live_keyboard();
     std::vector<std::pair<int, qint64>> out;
     std::map<int, size_t> index;
     for (const QList<GenericOption*>& page : tabs) {
@@ -285,7 +299,13 @@ std::vector<std::pair<int, qint64>> QmkSettingsEditor::prepare_settings() const
             auto it = index.find(opt->qsid);
             if (it == index.end()) {
                 it = index.emplace(opt->qsid, out.size()).first;
-                out.emplace_back(opt->qsid, 0);
+                qint64 kept = 0;
+                if (kb && !whole_values.count(opt->qsid)) {
+                    auto stored = kb->settings.find(opt->qsid);
+                    if (stored != kb->settings.end())
+                        kept = stored->second & ~shown_bits[opt->qsid];
+                }
+                out.emplace_back(opt->qsid, kept);
             }
             out[it->second].second |= opt->value();
         }

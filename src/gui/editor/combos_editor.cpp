@@ -1,0 +1,115 @@
+#include "gui/editor/combos_editor.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/commands/constants.h"
+#include "core/device/kelo_device.h"
+#include "core/protocol/keyboard.h"
+#include "gui/editor/dynamic_entry_ui.h"
+#include "gui/widgets/key_widget.h"
+#include "gui/widgets/tabbed_keycodes.h"
+
+ComboEntryUI::ComboEntryUI(int idx, QWidget* parent) : QWidget(parent), idx(idx)
+{
+    auto* grid = new QGridLayout();
+    for (int row = 0; row < 4; ++row) {
+        auto* kc = new KeyWidget();
+        connect(kc, &KeyWidget::changed, this, &ComboEntryUI::key_changed);
+        grid->addWidget(new QLabel(QString("键值%1").arg(row + 1)), row, 0);
+        grid->addWidget(kc, row, 1, Qt::AlignLeft);
+        kc_inputs.append(kc);
+    }
+    kc_output = new KeyWidget();
+    connect(kc_output, &KeyWidget::changed, this, &ComboEntryUI::key_changed);
+    grid->addWidget(new QLabel("输出键值"), 4, 0);
+    grid->addWidget(kc_output, 4, 1, Qt::AlignLeft);
+
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
+    page->addStretch();
+}
+
+void ComboEntryUI::load(const ComboEntry& entry)
+{
+    const SignalsBlocked blocked(
+        {kc_inputs[0], kc_inputs[1], kc_inputs[2], kc_inputs[3], kc_output});
+    for (int i = 0; i < 4; ++i)
+        kc_inputs[i]->set_keycode(entry[size_t(i)]);
+    kc_output->set_keycode(entry[4]);
+}
+
+ComboEntry ComboEntryUI::save() const
+{
+    return {kc_inputs[0]->keycode, kc_inputs[1]->keycode, kc_inputs[2]->keycode,
+            kc_inputs[3]->keycode, kc_output->keycode};
+}
+
+Combos::Combos(QWidget* parent) : BasicEditor(parent)
+{
+    tabs = new TabWidgetWithKeycodes();
+    tabs->setObjectName("combo_tabs");
+    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
+        auto* page = new ComboEntryUI(x, tabs);
+        page->hide();
+        connect(page, &ComboEntryUI::key_changed, this, &Combos::on_key_changed);
+        combo_entries_available.append(page);
+    }
+    addWidget(tabs);
+}
+
+bool Combos::valid()
+{
+    Keyboard* kb = dynamic_entry_keyboard(device);
+    return kb && kb->combo_count > 0;
+}
+
+void Combos::rebuild(std::shared_ptr<KeloDevice> dev)
+{
+    BasicEditor::rebuild(std::move(dev));
+    if (!valid()) {
+        keyboard = nullptr;
+        return;
+    }
+    keyboard = dynamic_entry_keyboard(device);
+    rebuild_entries();
+}
+
+Keyboard* Combos::live_keyboard() const
+{
+    return keyboard && dynamic_entry_keyboard(device) == keyboard ? keyboard : nullptr;
+}
+
+void Combos::rebuild_entries()
+{
+    while (tabs->count() > 0)
+        tabs->removeTab(0);
+    const int shown =
+        dynamic_entry_pages(std::min(keyboard->combo_count, int(keyboard->combo_entries.size())));
+    combo_entries = combo_entries_available.mid(0, shown);
+    for (ComboEntryUI* page : combo_entries) {
+        tabs->addTab(page, QString::number(page->idx + 1));
+        page->load(keyboard->combo_get(page->idx));
+    }
+}
+
+void Combos::on_key_changed()
+{
+    if (!live_keyboard())
+        return;
+    for (ComboEntryUI* page : combo_entries) {
+        const int x = page->idx;
+        try {
+            write_dynamic_entry(*keyboard, DYNAMIC_KELO_COMBO_SET, x, keyboard->combo_entries,
+                                [&] { keyboard->combo_set(x, page->save()); });
+        } catch (...) {
+            // Show what the keyboard object holds: a refused or unwritten value is gone.
+            if (live_keyboard())
+                page->load(keyboard->combo_get(x));
+            throw;
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/protocol/protocol_dynamic.h"
+#include "gui/editor/basic_editor.h"
+
+class Keyboard;
+class KeyWidget;
+class TabWidgetWithKeycodes;
+
+// One combo: four input keys and the output key.
+class ComboEntryUI : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComboEntryUI(int idx, QWidget* parent = nullptr);
+
+    // Shows the entry without emitting any change.
+    void load(const ComboEntry& entry);
+    // The entry as shown.
+    ComboEntry save() const;
+
+    int idx;
+    QList<KeyWidget*> kc_inputs;
+    KeyWidget* kc_output;
+
+signals:
+    void key_changed();
+};
+
+// The combos tab: every change is written at once.
+class Combos : public BasicEditor {
+    Q_OBJECT
+public:
+    explicit Combos(QWidget* parent = nullptr);
+
+    bool valid() override;
+    void rebuild(std::shared_ptr<KeloDevice> device) override;
+
+    Keyboard* keyboard = nullptr;
+    QList<ComboEntryUI*> combo_entries_available;
+    QList<ComboEntryUI*> combo_entries;
+    TabWidgetWithKeycodes* tabs;
+
+private:
+    void rebuild_entries();
+    void on_key_changed();
+    // The kept keyboard object while its device still holds it.
+    Keyboard* live_keyboard() const;
+};

@@ -1,0 +1,248 @@
+#include "gui/editor/key_override_editor.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/commands/constants.h"
+#include "core/device/kelo_device.h"
+#include "core/protocol/keyboard.h"
+#include "gui/editor/dynamic_entry_ui.h"
+#include "gui/widgets/checkbox_no_padding.h"
+#include "gui/widgets/key_widget.h"
+#include "gui/widgets/scrollable.h"
+#include "gui/widgets/tabbed_keycodes.h"
+
+namespace {
+
+// Box x of a mask widget stands for bit x.
+void load_mask(const QList<CheckBoxNoPadding*>& boxes, int mask)
+{
+    for (int x = 0; x < boxes.size(); ++x)
+        boxes[x]->setChecked(mask & (1 << x));
+}
+
+int save_mask(const QList<CheckBoxNoPadding*>& boxes)
+{
+    int mask = 0;
+    for (int x = 0; x < boxes.size(); ++x)
+        if (boxes[x]->isChecked())
+            mask |= 1 << x;
+    return mask;
+}
+
+}  // namespace
+
+ModsUI::ModsUI(QWidget* parent) : QWidget(parent)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const char* names[] = {"LCtrl", "LShift", "LAlt", "LGui", "RCtrl", "RShift", "RAlt", "RGui"};
+    for (int x = 0; x < 8; ++x) {
+        auto* box = new CheckBoxNoPadding(names[x]);
+        connect(box, &QCheckBox::stateChanged, this, &ModsUI::changed);
+        grid->addWidget(box, x / 4, x % 4);
+        checkboxes.append(box);
+    }
+}
+
+void ModsUI::load(int mask)
+{
+    load_mask(checkboxes, mask);
+}
+
+int ModsUI::save() const
+{
+    return save_mask(checkboxes);
+}
+
+LayersUI::LayersUI(QWidget* parent) : QWidget(parent)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int x = 0; x < 16; ++x) {
+        auto* box = new CheckBoxNoPadding(QString::number(x));
+        connect(box, &QCheckBox::stateChanged, this, &LayersUI::changed);
+        grid->addWidget(box, x / 8, x % 8);
+        checkboxes.append(box);
+    }
+}
+
+void LayersUI::load(int mask)
+{
+    load_mask(checkboxes, mask);
+}
+
+int LayersUI::save() const
+{
+    return save_mask(checkboxes);
+}
+
+OptionsUI::OptionsUI(QWidget* parent) : QWidget(parent)
+{
+    auto* box_layout = new QVBoxLayout(this);
+    box_layout->setContentsMargins(0, 0, 0, 0);
+    const char* texts[] = {"触发键按下时激活",     "触发修饰键按下时激活",
+                           "失效修饰键释放时激活", "任一修饰键按下时激活",
+                           "其他键按下时不失效",   "键值覆盖失效后,触发键不触发"};
+    for (const char* text : texts) {
+        auto* box = new CheckBoxNoPadding(text);
+        connect(box, &QCheckBox::stateChanged, this, &OptionsUI::changed);
+        box_layout->addWidget(box);
+        checkboxes.append(box);
+    }
+}
+
+void OptionsUI::load(const KeyOverrideOptions& options)
+{
+    // Bits 0..5 of the option byte are the six boxes in order.
+    load_mask(checkboxes, options.serialize() & 0x3F);
+}
+
+KeyOverrideOptions OptionsUI::save() const
+{
+    return KeyOverrideOptions(save_mask(checkboxes));
+}
+
+KeyOverrideEntryUI::KeyOverrideEntryUI(int idx, QWidget* parent) : QWidget(parent), idx(idx)
+{
+    page_layout = new QVBoxLayout(this);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void KeyOverrideEntryUI::build()
+{
+    if (enable_chk)
+        return;
+    enable_chk = new QCheckBox();
+    layers = new LayersUI();
+    trigger_key = new KeyWidget();
+    trigger_mods = new ModsUI();
+    negative_mods = new ModsUI();
+    suppressed_mods = new ModsUI();
+    key_replacement = new KeyWidget();
+    options = new OptionsUI();
+
+    connect(enable_chk, &QCheckBox::stateChanged, this, &KeyOverrideEntryUI::changed);
+    connect(layers, &LayersUI::changed, this, &KeyOverrideEntryUI::changed);
+    connect(trigger_key, &KeyWidget::changed, this, &KeyOverrideEntryUI::changed);
+    for (ModsUI* mods : {trigger_mods, negative_mods, suppressed_mods})
+        connect(mods, &ModsUI::changed, this, &KeyOverrideEntryUI::changed);
+    connect(key_replacement, &KeyWidget::changed, this, &KeyOverrideEntryUI::changed);
+    connect(options, &OptionsUI::changed, this, &KeyOverrideEntryUI::changed);
+
+    auto* grid = new QGridLayout();
+    const QList<QPair<const char*, QWidget*>> rows = {
+        {"启用键值覆盖", enable_chk},  {"键值覆盖有效层", layers},
+        {"触发键值", trigger_key},     {"触发修饰键", trigger_mods},
+        {"失效修饰键", negative_mods}, {"禁用修饰键", suppressed_mods},
+        {"输出键值", key_replacement}, {"选项", options},
+    };
+    for (int row = 0; row < rows.size(); ++row) {
+        grid->addWidget(new QLabel(rows[row].first), row, 0);
+        // Key caps keep their own size instead of stretching to the widest input.
+        grid->addWidget(rows[row].second, row, 1, Qt::AlignLeft);
+    }
+
+    auto* content = new QVBoxLayout();
+    content->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
+    content->addStretch();
+    page_layout->addWidget(make_scrollable(content));
+}
+
+void KeyOverrideEntryUI::load(const KeyOverrideEntry& entry)
+{
+    build();
+    const SignalsBlocked blocked({enable_chk, layers, trigger_key, trigger_mods, negative_mods,
+                                  suppressed_mods, key_replacement, options});
+    enable_chk->setChecked(entry.options.enabled);
+    trigger_key->set_keycode(entry.trigger);
+    key_replacement->set_keycode(entry.replacement);
+    layers->load(entry.layers);
+    trigger_mods->load(entry.trigger_mods);
+    negative_mods->load(entry.negative_mod_mask);
+    suppressed_mods->load(entry.suppressed_mods);
+    options->load(entry.options);
+}
+
+KeyOverrideEntry KeyOverrideEntryUI::save() const
+{
+    if (!enable_chk)
+        return KeyOverrideEntry();
+    KeyOverrideOptions opts = options->save();
+    opts.enabled = enable_chk->isChecked();
+    return KeyOverrideEntry(trigger_key->keycode, key_replacement->keycode, layers->save(),
+                            trigger_mods->save(), negative_mods->save(), suppressed_mods->save(),
+                            opts);
+}
+
+KeyOverride::KeyOverride(QWidget* parent) : BasicEditor(parent)
+{
+    tabs = new TabWidgetWithKeycodes();
+    tabs->setObjectName("key_override_tabs");
+    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
+        auto* page = new KeyOverrideEntryUI(x, tabs);
+        page->hide();
+        connect(page, &KeyOverrideEntryUI::changed, this, &KeyOverride::on_changed);
+        key_override_entries_available.append(page);
+    }
+    addWidget(tabs);
+}
+
+bool KeyOverride::valid()
+{
+    Keyboard* kb = dynamic_entry_keyboard(device);
+    return kb && kb->key_override_count > 0;
+}
+
+void KeyOverride::rebuild(std::shared_ptr<KeloDevice> dev)
+{
+    BasicEditor::rebuild(std::move(dev));
+    if (!valid()) {
+        keyboard = nullptr;
+        return;
+    }
+    keyboard = dynamic_entry_keyboard(device);
+    rebuild_entries();
+}
+
+Keyboard* KeyOverride::live_keyboard() const
+{
+    return keyboard && dynamic_entry_keyboard(device) == keyboard ? keyboard : nullptr;
+}
+
+void KeyOverride::rebuild_entries()
+{
+    while (tabs->count() > 0)
+        tabs->removeTab(0);
+    const int shown = dynamic_entry_pages(
+        std::min(keyboard->key_override_count, int(keyboard->key_override_entries.size())));
+    key_override_entries = key_override_entries_available.mid(0, shown);
+    for (KeyOverrideEntryUI* page : key_override_entries) {
+        tabs->addTab(page, QString::number(page->idx + 1));
+        page->load(keyboard->key_override_get(page->idx));
+    }
+}
+
+void KeyOverride::on_changed()
+{
+    if (!live_keyboard())
+        return;
+    for (KeyOverrideEntryUI* page : key_override_entries) {
+        const int x = page->idx;
+        try {
+            write_dynamic_entry(*keyboard, DYNAMIC_KELO_KEY_OVERRIDE_SET, x,
+                                keyboard->key_override_entries,
+                                [&] { keyboard->key_override_set(x, page->save()); });
+        } catch (...) {
+            // Show what the keyboard object holds: a refused or unwritten value is gone.
+            if (live_keyboard())
+                page->load(keyboard->key_override_get(x));
+            throw;
+        }
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/protocol/protocol_key_override_entry.h"
+#include "gui/editor/basic_editor.h"
+
+class CheckBoxNoPadding;
+class Keyboard;
+class KeyWidget;
+class QCheckBox;
+class QVBoxLayout;
+class TabWidgetWithKeycodes;
+
+// An 8-bit modifier mask: box x stands for bit x (left Ctrl, Shift, Alt, GUI, then the
+// right ones).
+class ModsUI : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModsUI(QWidget* parent = nullptr);
+    void load(int mask);
+    int save() const;
+
+    QList<CheckBoxNoPadding*> checkboxes;
+
+signals:
+    void changed();
+};
+
+// A 16-bit layer mask: box x stands for layer x.
+class LayersUI : public QWidget {
+    Q_OBJECT
+public:
+    explicit LayersUI(QWidget* parent = nullptr);
+    void load(int mask);
+    int save() const;
+
+    QList<CheckBoxNoPadding*> checkboxes;
+
+signals:
+    void changed();
+};
+
+// The six behaviour options of an override; the enable bit is not among them.
+class OptionsUI : public QWidget {
+    Q_OBJECT
+public:
+    explicit OptionsUI(QWidget* parent = nullptr);
+    void load(const KeyOverrideOptions& options);
+    // The six options, enabled clear.
+    KeyOverrideOptions save() const;
+
+    // Bits 0 to 5, in order.
+    QList<CheckBoxNoPadding*> checkboxes;
+
+signals:
+    void changed();
+};
+
+// One key override page. Its inputs (some fifty widgets, most of them styled) are made
+// when the page first shows an entry: the tab keeps 128 pages, and building them all
+// up front would slow every start of the window for pages most keyboards never use.
+class KeyOverrideEntryUI : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeyOverrideEntryUI(int idx, QWidget* parent = nullptr);
+
+    // Shows the entry without emitting any change.
+    void load(const KeyOverrideEntry& entry);
+    // The entry as shown; an empty entry before the first load.
+    KeyOverrideEntry save() const;
+
+    int idx;
+    // Null until the first load.
+    QCheckBox* enable_chk = nullptr;
+    LayersUI* layers = nullptr;
+    KeyWidget* trigger_key = nullptr;
+    ModsUI* trigger_mods = nullptr;
+    ModsUI* negative_mods = nullptr;
+    ModsUI* suppressed_mods = nullptr;
+    KeyWidget* key_replacement = nullptr;
+    OptionsUI* options = nullptr;
+
+signals:
+    void changed();
+
+private:
+    void build();
+
+    QVBoxLayout* page_layout;
+};
+
+// The key-override tab: every change is written at once.
+class KeyOverride : public BasicEditor {
+    Q_OBJECT
+public:
+    explicit KeyOverride(QWidget* parent = nullptr);
+
+    bool valid() override;
+    void rebuild(std::shared_ptr<KeloDevice> device) override;
+
+    Keyboard* keyboard = nullptr;
+    QList<KeyOverrideEntryUI*> key_override_entries_available;
+    QList<KeyOverrideEntryUI*> key_override_entries;
+    TabWidgetWithKeycodes* tabs;
+
+private:
+    void rebuild_entries();
+    void on_changed();
+    // The kept keyboard object while its device still holds it.
+    Keyboard* live_keyboard() const;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/protocol/protocol_dynamic.h"
+#include "gui/editor/basic_editor.h"
+
+class Keyboard;
+class KeyWidget;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class TabWidgetWithKeycodes;
+
+// One tap-dance entry: four keys and the tapping term.
+class TapDanceEntryUI : public QWidget {
+    Q_OBJECT
+public:
+    // The spin box's range; a larger term read from a keyboard widens it for its page,
+    // so that showing the entry never changes it.
+    static constexpr int TAPPING_TERM_MAX = 10000;
+
+    explicit TapDanceEntryUI(int idx, QWidget* parent = nullptr);
+
+    // Shows the entry without emitting any change.
+    void load(const TapDanceEntry& entry);
+    // The entry as shown.
+    TapDanceEntry save() const;
+
+    int idx;
+    // On tap, on hold, on double tap, on tap and hold.
+    QList<KeyWidget*> kc_inputs;
+    QSpinBox* txt_tapping_term;
+    QLabel* lbl_keycode;
+
+signals:
+    void key_changed();
+    void timing_changed();
+};
+
+// The tap-dance tab: key changes are written at once, tapping-term changes wait for
+// Save (or the next key change).
+class TapDance : public BasicEditor {
+    Q_OBJECT
+public:
+    explicit TapDance(QWidget* parent = nullptr);
+
+    bool valid() override;
+    void rebuild(std::shared_ptr<KeloDevice> device) override;
+
+    // Writes every shown page that differs from the keyboard.
+    void on_save();
+    // Drops the edits not written yet.
+    void on_revert();
+
+    Keyboard* keyboard = nullptr;
+    QList<TapDanceEntryUI*> tap_dance_entries_available;
+    QList<TapDanceEntryUI*> tap_dance_entries;
+    TabWidgetWithKeycodes* tabs;
+    QPushButton* btn_save;
+    QPushButton* btn_revert;
+
+private:
+    void rebuild_entries();
+    void reload_entries();
+    void update_modified_state();
+    void on_key_changed();
+    void on_timing_changed();
+    // The kept keyboard object while its device still holds it.
+    Keyboard* live_keyboard() const;
+};

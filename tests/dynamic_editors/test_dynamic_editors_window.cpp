@@ -1,0 +1,338 @@
+#include <QtTest>
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include <functional>
+
+#include "core/keycodes/keycodes.h"
+#include "dynamic_editor_fixture.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/editor/editor_container.h"
+#include "gui/kelo_application.h"
+#include "gui/main_window.h"
+#include "gui/uncaught_hook.h"
+#include "gui/widgets/key_widget.h"
+#include "gui/widgets/square_button.h"
+#include "gui/widgets/tabbed_keycodes.h"
+
+namespace {
+
+// What the shared tests need of one of the three tabs.
+struct DynamicTab {
+    BasicEditor* editor = nullptr;
+    QTabWidget* tabs = nullptr;
+    int set_code = 0;
+    // The first key chooser of page x: on tap, key 1 or the trigger, which all travel
+    // in bytes 0 and 1 of the entry.
+    std::function<KeyWidget*(int x)> key;
+    // That field in the keyboard object's copy of entry x.
+    std::function<int(int x)> stored;
+};
+
+template <class E>
+E* find_editor(MainWindow& w)
+{
+    for (BasicEditor* e : w.editors())
+        if (auto* found = dynamic_cast<E*>(e))
+            return found;
+    return nullptr;
+}
+
+Keyboard* open_keyboard(MainWindow& w)
+{
+    KeloKeyboard* kb = w.current_keyboard();
+    return kb ? kb->keyboard.get() : nullptr;
+}
+
+DynamicTab dynamic_tab(MainWindow& w, const QString& kind)
+{
+    DynamicTab t;
+    if (kind == "tap dance") {
+        TapDance* e = find_editor<TapDance>(w);
+        t = {e, e->tabs, 0x02, [e](int x) { return e->tap_dance_entries[x]->kc_inputs[0]; },
+             [&w](int x) { return open_keyboard(w)->tap_dance_get(x)[0]; }};
+    } else if (kind == "combos") {
+        Combos* e = find_editor<Combos>(w);
+        t = {e, e->tabs, 0x04, [e](int x) { return e->combo_entries[x]->kc_inputs[0]; },
+             [&w](int x) { return open_keyboard(w)->combo_get(x)[0]; }};
+    } else {
+        KeyOverride* e = find_editor<KeyOverride>(w);
+        t = {e, e->tabs, 0x06, [e](int x) { return e->key_override_entries[x]->trigger_key; },
+             [&w](int x) { return open_keyboard(w)->key_override_get(x).trigger; }};
+    }
+    return t;
+}
+
+// A board whose three tables start with 0x04 (KC_A) in the first key of every entry.
+EmulatedKeyboardConfig board(int tap_dance, int combos, int key_overrides)
+{
+    EmulatedKeyboardConfig c = dynamic_config(tap_dance, combos, key_overrides);
+    c.start_unlocked = true;
+    c.tap_dance.assign(size_t(tap_dance), u16_entry({0x04, 0, 0, 0, 200}));
+    c.combos.assign(size_t(combos), u16_entry({0x04, 0x05, 0, 0, 0x06}));
+    c.key_overrides.assign(
+        size_t(key_overrides),
+        override_entry(KeyOverrideEntry(0x04, 0x05, 1, 2, 0, 0, KeyOverrideOptions(0x80))));
+    return c;
+}
+
+// The emulator's copy of the first field of entry x.
+int emulated_first_field(EmulatedKeyboard* kb, const QString& kind, int x)
+{
+    EntryBytes e = kind == "tap dance" ? kb->tap_dance(x)
+                   : kind == "combos"  ? kb->combo(x)
+                                       : kb->key_override(x);
+    return e[0] | e[1] << 8;
+}
+
+int page_of(QTabWidget* tabs, BasicEditor* editor)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (auto* page = qobject_cast<EditorContainer*>(tabs->widget(i));
+            page && page->editor == editor)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+// The three tabs in the real window: joining it, long tables, refused writes and a
+// keyboard that goes away, each as the user meets them (mouse clicks on a key chooser
+// and the keycode tray; errors end in the error box).
+class TestDynamicEditorsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void tabs_join_the_window();
+    void long_table_shows_first_128_data();
+    void long_table_shows_first_128();
+    void refused_write_shows_the_keyboard_value_data();
+    void refused_write_shows_the_keyboard_value();
+    void keyboard_going_away_data();
+    void keyboard_going_away();
+
+private:
+    // Swaps the keyboard on the bus for a new one; the window opens it.
+    void use_keyboard(const EmulatedKeyboardConfig& config);
+    // Clicks the key chooser, then the tray's button for code.
+    void pick(KeyWidget* chooser, int code);
+    QList<QByteArray> requests() const;
+
+    std::unique_ptr<EmulatorBackend> bus;
+    EmulatedKeyboard* emulated = nullptr;
+    std::unique_ptr<MainWindow> window;
+    QStringList error_boxes;
+};
+
+void TestDynamicEditorsWindow::initTestCase()
+{
+    QSettings("Kelo", "Kelo").clear();
+    Dialogs::set_test_mode(true);
+    UncaughtHook::set_box_function([this](const QString& text) { error_boxes << text; });
+    set_hid_sleep([](int) {});
+    bus = std::make_unique<EmulatorBackend>();
+    set_hid_backend(bus.get());
+    // One window for every case, as in the program: its editors are made once and
+    // rebuilt for each keyboard.
+    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window->show();
+}
+
+void TestDynamicEditorsWindow::cleanupTestCase()
+{
+    window.reset();
+    set_hid_backend(nullptr);
+    bus.reset();
+    set_hid_sleep({});
+    Dialogs::set_test_mode(false);
+}
+
+void TestDynamicEditorsWindow::init()
+{
+    Dialogs::clear();
+    error_boxes.clear();
+}
+
+void TestDynamicEditorsWindow::use_keyboard(const EmulatedKeyboardConfig& config)
+{
+    for (EmulatedKeyboard* kb : bus->keyboards()) {
+        if (bus->is_plugged(kb))
+            bus->unplug(kb);
+        if (kb->bootloader() && bus->is_plugged(kb->bootloader()))
+            bus->unplug(kb->bootloader());
+    }
+    emulated = bus->add_keyboard(config);
+    window->autorefresh->update();
+    QVERIFY(window->current_keyboard());
+    bus->clear_log();
+}
+
+void TestDynamicEditorsWindow::pick(KeyWidget* chooser, int code)
+{
+    QTest::mouseClick(chooser, Qt::LeftButton, {}, chooser->rect().center());
+    QCOMPARE(window->tray_keycodes->target(), static_cast<KeycodeTrayTarget*>(chooser));
+    SquareButton* button = nullptr;
+    for (SquareButton* b : window->tray_keycodes->findChildren<SquareButton*>())
+        if (b->keycode() && b->keycode()->code() == code && !button)
+            button = b;
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QList<QByteArray> TestDynamicEditorsWindow::requests() const
+{
+    QList<QByteArray> out;
+    for (const EmulatorLogEntry& e : bus->log())
+        out << e.bytes;
+    return out;
+}
+
+void TestDynamicEditorsWindow::tabs_join_the_window()
+{
+    use_keyboard(board(2, 3, 4));
+    QStringList titles;
+    for (int i = 0; i < window->tabs->count(); ++i)
+        titles << window->tabs->tabText(i);
+    QVERIFY(titles.contains("按键复用"));
+    QVERIFY(titles.indexOf("按键复用") < titles.indexOf("组合键"));
+    QVERIFY(titles.indexOf("组合键") < titles.indexOf("键值覆盖"));
+    QCOMPARE(find_editor<TapDance>(*window)->tabs->count(), 2);
+    QCOMPARE(find_editor<Combos>(*window)->tabs->count(), 3);
+    QCOMPARE(find_editor<KeyOverride>(*window)->tabs->count(), 4);
+
+    // A keyboard below protocol 4 and one without entries get none of the three.
+    for (EmulatedKeyboardConfig c : {board(2, 3, 4), board(0, 0, 0)}) {
+        if (c.tap_dance_count)
+            c.kelo_protocol = 3;
+        use_keyboard(c);
+        for (BasicEditor* e : {static_cast<BasicEditor*>(find_editor<TapDance>(*window)),
+                               static_cast<BasicEditor*>(find_editor<Combos>(*window)),
+                               static_cast<BasicEditor*>(find_editor<KeyOverride>(*window))}) {
+            QVERIFY(!e->valid());
+            QCOMPARE(page_of(window->tabs, e), -1);
+        }
+    }
+    QVERIFY(error_boxes.isEmpty());
+}
+
+void TestDynamicEditorsWindow::long_table_shows_first_128_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QString>("last_title");
+    QTest::newRow("tap dance") << "tap dance" << QList<int>{200, 1, 1} << "127";
+    QTest::newRow("combos") << "combos" << QList<int>{1, 200, 1} << "128";
+    QTest::newRow("key overrides") << "key overrides" << QList<int>{1, 1, 200} << "128";
+}
+
+void TestDynamicEditorsWindow::long_table_shows_first_128()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, counts);
+    QFETCH(QString, last_title);
+    use_keyboard(board(counts[0], counts[1], counts[2]));
+    DynamicTab t = dynamic_tab(*window, kind);
+    window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
+    QCOMPARE(t.tabs->count(), 128);
+    QCOMPARE(t.tabs->tabText(127), last_title);
+
+    t.tabs->setCurrentIndex(127);
+    pick(t.key(127), 0x1E);
+    QCOMPARE(requests().size(), 1);
+    QCOMPARE(requests().first().left(4), req({0xFE, 0x0D, t.set_code, 127}).left(4));
+    QCOMPARE(emulated_first_field(emulated, kind, 127), 0x1E);
+    for (int x = 128; x < 200; ++x)
+        QCOMPARE(t.stored(x), 0x04);
+    QVERIFY(error_boxes.isEmpty());
+}
+
+void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("tap dance") << "tap dance";
+    QTest::newRow("combos") << "combos";
+    QTest::newRow("key overrides") << "key overrides";
+}
+
+void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value()
+{
+    QFETCH(QString, kind);
+    use_keyboard(board(2, 2, 2));
+    DynamicTab t = dynamic_tab(*window, kind);
+    window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
+    t.tabs->setCurrentIndex(1);
+
+    emulated->fail_status(1, 0x02);
+    pick(t.key(1), 0x1E);
+    QCOMPARE(error_boxes.size(), 1);
+    QVERIFY2(error_boxes.first().contains(
+                 QString("the device refused dynamic=%1 entry 1 (status 2)").arg(t.set_code)),
+             qPrintable(error_boxes.first()));
+    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x04);
+    QCOMPARE(t.key(1)->keycode, 0x04);
+    QCOMPARE(t.stored(1), 0x04);
+    QCOMPARE(t.tabs->tabText(1), kind == "tap dance" ? QString("1") : QString("2"));
+
+    // Picking it again is a fresh write, and this time the keyboard takes it.
+    bus->clear_log();
+    pick(t.key(1), 0x1E);
+    QCOMPARE(requests().size(), 1);
+    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x1E);
+    QCOMPARE(t.key(1)->keycode, 0x1E);
+    QCOMPARE(error_boxes.size(), 1);
+}
+
+void TestDynamicEditorsWindow::keyboard_going_away_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reboot");
+    for (const char* kind : {"tap dance", "combos", "key overrides"}) {
+        QTest::newRow(qPrintable(QString("%1, unplugged").arg(kind))) << kind << false;
+        QTest::newRow(qPrintable(QString("%1, rebooted").arg(kind))) << kind << true;
+    }
+}
+
+void TestDynamicEditorsWindow::keyboard_going_away()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, reboot);
+    use_keyboard(board(2, 2, 2));
+    DynamicTab t = dynamic_tab(*window, kind);
+    window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
+    KeyWidget* chooser = t.key(0);
+
+    if (reboot)
+        bus->replace(emulated, emulated->bootloader());
+    else
+        bus->unplug(emulated);
+    // Before the watcher notices, the user changes a key: one error, nothing else.
+    pick(chooser, 0x1E);
+    QCOMPARE(error_boxes.size(), 1);
+
+    window->autorefresh->update();
+    QCOMPARE(page_of(window->tabs, t.editor), -1);
+    QVERIFY(!t.editor->valid());
+    // The kept page can no longer reach anything.
+    bus->clear_log();
+    chooser->set_keycode(0x1F);
+    QVERIFY(requests().isEmpty());
+    QCOMPARE(error_boxes.size(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    KeloApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Kelo");
+    QCoreApplication::setApplicationName("KeloDynamicEditorsTest");
+    UncaughtHook hook;
+    TestDynamicEditorsWindow tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_dynamic_editors_window.moc"

@@ -1,0 +1,264 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include "core/device/kelo_device.h"
+#include "core/hid/hid_backend.h"
+#include "core/protocol/keyboard.h"
+#include "emulator/emulated_keyboard.h"
+#include "emulator/emulator_backend.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/editor/editor_container.h"
+#include "gui/editor/matrix_test.h"
+#include "gui/kelo_application.h"
+#include "gui/main_window.h"
+#include "gui/uncaught_hook.h"
+#include "gui/widgets/keyboard_widget.h"
+#include "tests/support/keymap_fixture.h"
+
+// The matrix tester: its reading of the switch-state reply, and the tab in the real
+// window against the emulated keyboard.
+class TestMatrixTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void decode_data();
+    void decode();
+    void validity_data();
+    void validity();
+    void presses_set_marks();
+    void locked_keyboard_offers_unlock();
+    void keyboard_gone_stops_silently_data();
+    void keyboard_gone_stops_silently();
+
+private:
+    void start(const EmulatedKeyboardConfig& config = keymap_test_config());
+    void show_matrix_tab();
+    KeyItem* key(int row, int col) const;
+
+    std::unique_ptr<EmulatorBackend> backend;
+    EmulatedKeyboard* emulated = nullptr;
+    std::unique_ptr<MainWindow> window;
+    MatrixTest* tester = nullptr;
+    SleepFunction previous_sleep;
+};
+
+void TestMatrixTest::init()
+{
+    previous_sleep = set_hid_sleep([](int) {});
+    Dialogs::set_test_mode(true);
+    Dialogs::clear();
+}
+
+void TestMatrixTest::cleanup()
+{
+    window.reset();
+    tester = nullptr;
+    set_hid_backend(nullptr);
+    backend.reset();
+    Dialogs::set_test_mode(false);
+    set_hid_sleep(previous_sleep);
+}
+
+void TestMatrixTest::start(const EmulatedKeyboardConfig& config)
+{
+    backend = std::make_unique<EmulatorBackend>();
+    emulated = backend->add_keyboard(config);
+    set_hid_backend(backend.get());
+    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    for (BasicEditor* e : window->editors())
+        if (auto* m = dynamic_cast<MatrixTest*>(e))
+            tester = m;
+    QVERIFY(tester);
+}
+
+void TestMatrixTest::show_matrix_tab()
+{
+    for (int i = 0; i < window->tabs->count(); ++i) {
+        auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(i));
+        if (page && page->editor == tester)
+            window->tabs->setCurrentIndex(i);
+    }
+    QCOMPARE(window->current_tab, static_cast<BasicEditor*>(tester));
+}
+
+KeyItem* TestMatrixTest::key(int row, int col) const
+{
+    for (KeyItem* w : tester->keyboardWidget->widgets)
+        if (!w->is_encoder() && w->desc.row == row && w->desc.col == col)
+            return w;
+    return nullptr;
+}
+
+void TestMatrixTest::decode_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QList<int>>("closed");  // row * cols + col of every closed switch
+
+    QByteArray r(32, '\0');
+    r[0] = 0x02;
+    r[1] = 0x03;
+    QByteArray col9 = r, col0 = r, row3 = r;
+    col9[2] = 0x02;
+    col0[3] = 0x01;
+    row3[2 + 3 * 2] = char(0x80);  // row 3, highest byte, bit 7: column 15
+    QTest::newRow("16 columns, column 9 of row 0") << 4 << 16 << col9 << QList<int>{9};
+    QTest::newRow("16 columns, column 0 of row 0") << 4 << 16 << col0 << QList<int>{0};
+    QTest::newRow("16 columns, column 15 of row 3") << 4 << 16 << row3 << QList<int>{63};
+    QByteArray eight = r;
+    eight[2 + 13] = 0x81;  // 8 columns read 1 byte per row: row 13
+    QTest::newRow("8 columns") << 14 << 8 << eight << QList<int>{13 * 8, 13 * 8 + 7};
+    QTest::newRow("reply too short") << 4 << 16 << r.left(9) << QList<int>{-1};
+}
+
+void TestMatrixTest::decode()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(QByteArray, reply);
+    QFETCH(QList<int>, closed);
+    QVector<int> states = MatrixTest::decode_matrix(reply, rows, cols);
+    if (closed == QList<int>{-1}) {
+        QVERIFY(states.isEmpty());
+        return;
+    }
+    QCOMPARE(states.size(), rows * cols);
+    for (int i = 0; i < states.size(); ++i)
+        QCOMPARE(states[i], closed.contains(i) ? 1 : 0);
+}
+
+void TestMatrixTest::validity_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("kelo_protocol");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("4 x 16") << 4 << 16 << 5 << true;
+    QTest::newRow("15 x 14") << 15 << 14 << 5 << false;
+    QTest::newRow("14 x 8") << 14 << 8 << 5 << true;
+    QTest::newRow("15 x 8") << 15 << 8 << 5 << false;
+    QTest::newRow("protocol 3") << 2 << 4 << 3 << true;
+    QTest::newRow("protocol 2") << 2 << 4 << 2 << false;
+}
+
+void TestMatrixTest::validity()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, kelo_protocol);
+    QFETCH(bool, valid);
+    EmulatedKeyboardConfig c = keymap_test_config();
+    c.definition["matrix"] = {{"rows", rows}, {"cols", cols}};
+    c.kelo_protocol = kelo_protocol;
+    start(c);
+    QCOMPARE(tester->valid(), valid);
+    bool shown = false;
+    for (int i = 0; i < window->tabs->count(); ++i)
+        if (auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(i)))
+            shown = shown || page->editor == tester;
+    QCOMPARE(shown, valid);
+}
+
+void TestMatrixTest::presses_set_marks()
+{
+    start();
+    emulated->hold_unlock_keys();
+    window->unlock_keyboard();
+    emulated->release_all();
+    QVERIFY(!tester->timer->isActive());
+    show_matrix_tab();
+    QVERIFY(tester->timer->isActive());
+    QCOMPARE(tester->timer->interval(), 20);
+    QCOMPARE(QWidget::keyboardGrabber(), tester->grabber);
+
+    emulated->press(0, 1);
+    emulated->press(1, 0);
+    QTRY_VERIFY(key(0, 1)->pressed && key(1, 0)->pressed);
+    QVERIFY(key(0, 1)->on && key(1, 0)->on);
+    QVERIFY(!key(0, 0)->pressed && !key(0, 0)->on);
+
+    // Released switches keep their mark; only the pressed colour goes.
+    emulated->release(0, 1);
+    QTRY_VERIFY(!key(0, 1)->pressed);
+    QVERIFY(key(0, 1)->on);
+    QVERIFY(key(1, 0)->pressed);
+    QVERIFY(tester->unlock_btn->isHidden());
+
+    tester->reset_btn->click();
+    QVERIFY(!key(0, 1)->on && !key(1, 0)->on && !key(1, 0)->pressed);
+    // Still held: the next poll marks it again.
+    QTRY_VERIFY(key(1, 0)->on);
+
+    // Another tab: no polling, the keyboard input is the window's again.
+    window->tabs->setCurrentIndex(0);
+    QVERIFY(!tester->timer->isActive());
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(nullptr));
+}
+
+void TestMatrixTest::locked_keyboard_offers_unlock()
+{
+    start();
+    emulated->press(0, 0);
+    show_matrix_tab();
+    QTRY_VERIFY(!tester->unlock_btn->isHidden());
+    QVERIFY(!tester->unlock_lbl->isHidden());
+    QCOMPARE(tester->unlock_lbl->text(), QString("请在测试前解锁键盘:"));
+    QVERIFY(!key(0, 0)->pressed);
+    // No switch state is asked for while locked.
+    for (const EmulatorLogEntry& e : backend->log())
+        QVERIFY(!e.bytes.startsWith(QByteArray("\x02\x03", 2)));
+
+    emulated->hold_unlock_keys();
+    tester->unlock_btn->click();
+    QVERIFY(emulated->unlocked());
+    QTRY_VERIFY(tester->unlock_btn->isHidden());
+    QTRY_VERIFY(key(0, 0)->pressed);
+}
+
+void TestMatrixTest::keyboard_gone_stops_silently_data()
+{
+    QTest::addColumn<bool>("reboot");
+    QTest::newRow("unplugged") << false;
+    QTest::newRow("rebooted into its bootloader") << true;
+}
+
+void TestMatrixTest::keyboard_gone_stops_silently()
+{
+    QFETCH(bool, reboot);
+    start();
+    emulated->hold_unlock_keys();
+    window->unlock_keyboard();
+    show_matrix_tab();
+    QTRY_VERIFY(!backend->log().isEmpty() && backend->log().last().bytes.startsWith("\x02\x03"));
+
+    if (reboot)
+        window->reboot_to_bootloader();
+    else
+        backend->unplug(emulated);
+    QTRY_VERIFY(!tester->timer->isActive());
+    int requests = backend->log().size();
+    QTest::qWait(100);
+    QCOMPARE(backend->log().size(), requests);
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    KeloApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Kelo");
+    QCoreApplication::setApplicationName("KeloMatrixTest");
+    UncaughtHook hook;
+    TestMatrixTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_matrix_test.moc"
