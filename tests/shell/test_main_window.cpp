@@ -2,13 +2,13 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -328,15 +328,15 @@ void TestMainWindow::page_for_a_device_without_tabs()
     int valid = 0;
     for (BasicEditor* e : w->editors())
         valid += e->valid();
-    if (valid == 0) {
-        QCOMPARE(w->tabs->count(), 0);
-        QVERIFY(w->tabs->isHidden());
-        QVERIFY(!w->lbl_no_tabs->isHidden());
-        QVERIFY(w->lbl_no_tabs->text().contains("Kelo Bootloader"));
-        QVERIFY(w->lbl_no_tabs->text().contains("引导加载程序"));
-        QVERIFY(w->lbl_no_tabs->text().contains("固件"));
-        QVERIFY(w->lbl_no_tabs->text().contains("刷新"));
-    }
+    // Whenever it has no tab (no flasher in this build, or none valid), the page says
+    // what the bootloader waits for and how to get the keyboard back.
+    const QString text = w->no_tabs_text();
+    QVERIFY(text.contains("Kelo Bootloader"));
+    QVERIFY(text.contains("引导加载程序"));
+    QVERIFY(text.contains("固件"));
+    QVERIFY(text.contains("刷新"));
+    QCOMPARE(w->lbl_no_tabs->isHidden(), valid > 0);
+    QCOMPARE(w->tabs->isHidden(), valid == 0);
     QVERIFY(w->lbl_no_devices->isHidden());
 
     // A bootloader with its tab gets the tab, not the page.
