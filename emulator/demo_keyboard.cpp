@@ -189,10 +189,12 @@ EmulatedKeyboardConfig demo_keyboard_config()
     // Layer 3: back to the base layer from Esc.
     c.keymap[{3, 0, 0}] = TO_0;
 
-    c.encoders[{0, 0, 0}] = KC_VOLU;
-    c.encoders[{0, 0, 1}] = KC_VOLD;
-    c.encoders[{1, 0, 0}] = KC_MNXT;
-    c.encoders[{1, 0, 1}] = KC_MPRV;
+    // Direction 1 is the clockwise turn on the wire, drawn with the arrow pointing up at
+    // the knob's left edge; direction 0 turns the other way.
+    c.encoders[{0, 0, 0}] = KC_VOLD;
+    c.encoders[{0, 0, 1}] = KC_VOLU;
+    c.encoders[{1, 0, 0}] = KC_MPRV;
+    c.encoders[{1, 0, 1}] = KC_MNXT;
     for (int layer = 2; layer < 4; ++layer) {
         c.encoders[{layer, 0, 0}] = KC_TRNS;
         c.encoders[{layer, 0, 1}] = KC_TRNS;

@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libhidapi-dev liblzma-dev nlohmann-json3-dev libevdev-dev
   clang-14 libclang-rt-14-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei qttranslations5-l10n
   desktop-file-utils appstream
 )
 if [ "${1:-}" = "--with-display" ]; then

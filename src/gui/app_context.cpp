@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 
 #include "gui/kelo_application.h"
 #include "kelo_version.h"
@@ -34,6 +38,7 @@ AppContext::AppContext(int& argc, char** argv)
     QCoreApplication::setOrganizationName("Kelo");
     QCoreApplication::setApplicationName("Kelo");
     app_ = std::make_unique<KeloApplication>(argc, argv);
+    install_qt_translations();
     build_settings_ = {
         {"app_name", "Kelo-ZQ"}, {"version", KELO_VERSION}, {"environment", "local"}};
 }
@@ -78,4 +83,25 @@ QString AppContext::udev_rule_command()
         rule = UDEV_RULE;
     return QString("sudo install -m 644 %1 /etc/udev/rules.d/ && %2")
         .arg(shell_quote(rule), reload);
+}
+
+bool AppContext::install_qt_translations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    // The interface is Chinese whatever the system language: Qt's buttons follow it.
+    // One translator for the whole run, owned by the application.
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return true;
+    auto* translator = new QTranslator(app);
+    const QString dir = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), "qt", "_", dir)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }

@@ -33,6 +33,10 @@ public:
     // installed already. Paths in it are quoted for the shell.
     static QString udev_rule_command();
 
+    // Installs Qt's own Chinese texts (dialog buttons, file dialogs) on the running
+    // application, from Qt's translations folder; false when they are not installed.
+    static bool install_qt_translations();
+
 private:
     std::unique_ptr<KeloApplication> app_;
     QMap<QString, QString> build_settings_;

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -98,6 +99,22 @@ QString shop_link(const char* style, const QString& text)
     return QString("<a href=\"%1\" style=\"%2\">%3</a>").arg(VENDOR_SHOP_URL, style, text);
 }
 
+// The central widget asks for no more room than the screen has: a page whose content
+// needs more is cut (or scrolls itself) instead of pushing the window off the screen.
+class CentralWidget : public QWidget {
+public:
+    explicit CentralWidget(std::function<QSize()> room) : room_(std::move(room)) {}
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QWidget::minimumSizeHint();
+        const QSize room = room_();
+        return room.isValid() ? hint.boundedTo(room) : hint;
+    }
+
+private:
+    std::function<QSize()> room_;
+};
+
 QString runtime_line()
 {
     QString compiler;
@@ -153,9 +170,18 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
             setWindowIcon(QIcon(icon));
     }
 
+    // Stored on a larger screen, the size is cut to this one's; the window stays on it.
+    const QRect room = available_room();
     if (settings.contains("size") && settings.contains("pos")) {
-        resize(settings.value("size").toSize());
-        move(settings.value("pos").toPoint());
+        QSize size = settings.value("size").toSize();
+        QPoint pos = settings.value("pos").toPoint();
+        if (room.isValid()) {
+            size = size.boundedTo(room.size());
+            pos.setX(std::clamp(pos.x(), room.left(), room.right() - size.width() + 1));
+            pos.setY(std::clamp(pos.y(), room.top(), room.bottom() - size.height() + 1));
+        }
+        resize(size);
+        move(pos);
     } else {
         resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     }
@@ -220,6 +246,13 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     lbl_access_hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbl_access_hint->hide();
 
+    lbl_no_tabs = new QLabel();
+    lbl_no_tabs->setObjectName("lbl_no_tabs");
+    lbl_no_tabs->setTextFormat(Qt::RichText);
+    lbl_no_tabs->setAlignment(Qt::AlignCenter);
+    lbl_no_tabs->setWordWrap(true);
+    lbl_no_tabs->hide();
+
     tray_keycodes = new TabbedKeycodes();
     tray_keycodes->make_tray();
     tray_keycodes->hide();
@@ -230,8 +263,18 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     central_layout_->addWidget(tabs, 1);
     central_layout_->addWidget(lbl_no_devices);
     central_layout_->setAlignment(lbl_no_devices, Qt::AlignHCenter);
+    central_layout_->addWidget(lbl_no_tabs, 1);
     central_layout_->addWidget(tray_keycodes, 1);
-    auto* central = new QWidget();
+    auto* central = new CentralWidget([this] {
+        // The window's frame and menu bar come on top of the central widget.
+        const QRect room = available_room();
+        if (!room.isValid())
+            return QSize();
+        const QSize frame = frameGeometry().size() - size();
+        const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+        return QSize(std::max(0, room.width() - std::max(0, frame.width())),
+                     std::max(0, room.height() - std::max(0, frame.height()) - menu));
+    });
     central->setLayout(central_layout_);
     setCentralWidget(central);
 
@@ -239,6 +282,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
 
     // Errors of the watcher's thread reach the error box, shown by the interface thread.
     AutorefreshThread::set_error_handler([](const std::exception& e) { UncaughtHook::report(e); });
+    // Ending the event loop any other way than by closing the window stores them too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::store_geometry);
     autorefresh = new Autorefresh(this, start_watcher);
     connect(autorefresh, &Autorefresh::devices_updated, this, &MainWindow::on_devices_updated);
     connect(autorefresh, &Autorefresh::access_failures_changed, this,
@@ -335,7 +380,10 @@ void MainWindow::init_menu()
     connect(keymap_export_act, &QAction::triggered, this, &MainWindow::on_keymap_export);
     auto* exit_act = new QAction(tr_ctx("MenuFile", "退出"), this);
     exit_act->setShortcut(QKeySequence("Ctrl+Q"));
-    connect(exit_act, &QAction::triggered, this, [] { QApplication::exit(0); });
+    connect(exit_act, &QAction::triggered, this, [this] {
+        store_geometry();
+        QApplication::exit(0);
+    });
     file_menu->addAction(layout_load_act);
     file_menu->addAction(layout_save_act);
     file_menu->addAction(keymap_export_act);
@@ -545,13 +593,7 @@ void MainWindow::on_devices_updated(KeloDeviceList devices, bool hard_refresh)
     }
     combobox_devices->blockSignals(false);
 
-    if (!devices.isEmpty()) {
-        lbl_no_devices->hide();
-        tabs->show();
-    } else {
-        lbl_no_devices->show();
-        tabs->hide();
-    }
+    update_pages();
 
     if (hard_refresh)
         on_device_selected();
@@ -680,6 +722,62 @@ void MainWindow::refresh_tabs()
                 tab = s.tab;
         tabs->addTab(container, tr_ctx("MainWindow", tab_title(tab)));
     }
+    update_pages();
+}
+
+void MainWindow::update_pages()
+{
+    // The first tab refresh runs before the pages exist.
+    if (!lbl_no_devices || !lbl_no_tabs)
+        return;
+    const bool devices = combobox_devices->count() > 0;
+    const bool no_tabs = devices && tabs->count() == 0;
+    lbl_no_devices->setVisible(!devices);
+    tabs->setVisible(devices && !no_tabs);
+    if (no_tabs)
+        lbl_no_tabs->setText(no_tabs_text());
+    lbl_no_tabs->setVisible(no_tabs);
+}
+
+QString MainWindow::no_tabs_text() const
+{
+    std::shared_ptr<KeloDevice> device = current_device();
+    if (!device)
+        return tr_ctx("MainWindow", "请在上方选择一个设备。");
+    const QString title = QString("<b>%1</b><br><br>").arg(device->title().toHtmlEscaped());
+    QString what;
+    if (dynamic_cast<KeloBootloader*>(device.get())) {
+        what = tr_ctx("MainWindow",
+                      "键盘正处于引导加载程序模式，正在等待写入固件文件。<br><br>"
+                      "固件写入后键盘会重启；键盘重新插好后，点“刷新”按钮即可回到键盘设置。");
+    } else if (unsupported_device_) {
+        what = tr_ctx("MainWindow",
+                      "这个键盘的固件版本不受支持，无法在这里设置。<br><br>"
+                      "更新固件后，点“刷新”按钮重新连接。");
+    } else if (!device->is_open()) {
+        what = tr_ctx("MainWindow",
+                      "键盘已断开，或正在重启（例如重启至引导加载程序）。<br><br>"
+                      "稍等片刻，或在键盘重新插好后点“刷新”按钮。");
+    } else {
+        what =
+            tr_ctx("MainWindow", "这个设备没有可以设置的内容。<br><br>点“刷新”按钮重新读取设备。");
+    }
+    return title + what;
+}
+
+QRect MainWindow::available_room() const
+{
+    QScreen* s = screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+void MainWindow::store_geometry()
+{
+    settings.setValue("size", size());
+    settings.setValue("pos", pos());
+    settings.sync();
 }
 
 void MainWindow::on_tab_changed(int index)
@@ -844,7 +942,6 @@ void MainWindow::on_keymap_export()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    settings.setValue("size", size());
-    settings.setValue("pos", pos());
+    store_geometry();
     event->accept();
 }

@@ -109,6 +109,9 @@ public:
     // Says, while it lasts, that a keyboard is there but may not be opened, with the
     // command that fixes it.
     QLabel* lbl_access_hint = nullptr;
+    // Shown in place of the tabs when the selected device has no tab: what the device
+    // is and what the user can do.
+    QLabel* lbl_no_tabs = nullptr;
     TabbedKeycodes* tray_keycodes = nullptr;
     QMenu* security_menu = nullptr;
     QAction* about_keyboard_act = nullptr;
@@ -121,6 +124,12 @@ public:
 
     // The rich text of the no-devices page (pictures embedded).
     QString no_devices_text() const;
+    // The text of the page shown for a selected device without tabs.
+    QString no_tabs_text() const;
+    // The screen room the window may take: the available area of its screen.
+    QRect available_room() const;
+    // Stores "size" and "pos"; done on every way out of the program.
+    void store_geometry();
     static QString unsupported_version_text();
     static QString connected_text();
     QString about_text() const;
@@ -156,6 +165,8 @@ private:
     void init_theme_menu(QMenu* menu);
     void load_via_stack_cache();
     void update_file_actions();
+    // Shows the tabs, the no-devices page or the no-tabs page, whichever applies.
+    void update_pages();
     // The device the editors are rebuilt with: none after an unsupported version.
     std::shared_ptr<KeloDevice> editor_device() const;
 

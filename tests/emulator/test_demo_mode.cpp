@@ -32,7 +32,7 @@ void TestDemoMode::demo_board_definition()
     EmulatorFixture f(c);
     QCOMPARE(f.emu->encoder_count(), 1);
     QCOMPARE(f.emu->keycode(0, 0, 0), quint16(0x29));
-    QCOMPARE(f.emu->encoder_keycode(0, 0, 0), quint16(0xA9));
+    QCOMPARE(f.emu->encoder_keycode(0, 0, 1), quint16(0xA9));  // volume up: clockwise
     // Macro 1 carries a delay of 100 ms in its stored form.
     QVERIFY(f.emu->macro_buffer().contains(QByteArray::fromHex("01046501")));
     // Every key of the layout names a position inside the matrix, and there are

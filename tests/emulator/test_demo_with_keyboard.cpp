@@ -48,7 +48,7 @@ void TestDemoWithKeyboard::demo_board_loads_fully()
     QCOMPARE(kb.midi, QString("advanced"));
     QCOMPARE(kb.layout[KeymapAddress(0, 0, 0)], 0x29);
     QCOMPARE(kb.layout[KeymapAddress(0, 5, 10)], 0x5101);
-    QCOMPARE(kb.encoder_layout[KeymapAddress(0, 0, 0)], 0xA9);
+    QCOMPARE(kb.encoder_layout[KeymapAddress(0, 0, 1)], 0xA9);  // volume up: clockwise
     // Layout alternatives carry their group and choice.
     int alternatives = 0;
     for (const Key& k : kb.keys)

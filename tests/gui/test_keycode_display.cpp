@@ -300,7 +300,7 @@ void TestKeycodeDisplay::buttons_double_ampersands_and_take_link_colour()
 
     KeycodeDisplay::set_keymap_override(language("丹麦(QWERTY)"));
     KeycodeDisplay::relabel_buttons(buttons, link_palette());
-    const QString linked = QStringLiteral("QPushButton { color: rgb(10, 20, 30, 200); }");
+    const QString linked = QStringLiteral("QPushButton { color: rgba(10, 20, 30, 200); }");
     QCOMPARE(seven.text, QStringLiteral("/\n7   {"));
     QCOMPARE(seven.style, linked);
     QCOMPARE(amp.text, QStringLiteral("/"));

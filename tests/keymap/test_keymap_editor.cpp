@@ -131,12 +131,14 @@ void TestKeymapEditor::picked_keycode_is_written_and_selection_moves_on()
     QCOMPARE(f.emulated->encoder_keycode(0, 0, 1), quint16(0x05));
     QCOMPARE(kw->active_key, f.key(0, 0));
 
-    // A press on the empty page clears the selection; picking then does nothing.
+    // A press on the empty page clears the selection; picking then writes nothing but
+    // selects the first key, where the next pick goes.
     f.editor->on_container_clicked();
     QCOMPARE(kw->active_key, nullptr);
     f.backend.clear_log();
     picker_button(f.editor, 0x05)->click();
     QVERIFY(f.requests().isEmpty());
+    QCOMPARE(kw->active_key, kw->widgets.first());
 }
 
 void TestKeymapEditor::inner_part_of_a_masked_key()
@@ -171,7 +173,8 @@ void TestKeymapEditor::inner_part_of_a_masked_key()
     QCOMPARE(kw->active_key, f.key(0, 2));
 
     // The outer part replaces the whole keycode.
-    QTest::mouseClick(kw, Qt::LeftButton, {}, f.centre_of(lt) - QPoint(0, lt->rect.height() / 3));
+    QTest::mouseClick(kw, Qt::LeftButton, {},
+                      f.screen_point(lt->bbox.center() - QPointF(0, lt->rect.height() / 3.0)));
     QVERIFY(!kw->active_mask);
     f.editor->set_key(0x5101);
     QCOMPARE(f.emulated->keycode(0, 0, 1), quint16(0x5101));
@@ -212,17 +215,17 @@ void TestKeymapEditor::layers_and_zoom()
 {
     KeymapFixture f;
     QCOMPARE(f.editor->layer_buttons.size(), 4);  // two layers, then + and -
-    QVERIFY(!f.editor->layer_buttons[0]->isEnabled());
+    // The chosen layer's button is checked, not disabled.
     QVERIFY(f.editor->layer_buttons[0]->isChecked());
-    QVERIFY(f.editor->layer_buttons[1]->isEnabled());
+    QVERIFY(!f.editor->layer_buttons[1]->isChecked());
     QCOMPARE(f.key(0, 0)->text, QString("A"));
 
     f.widget()->active_key = f.key(0, 0);
     f.editor->layer_buttons[1]->click();
     QCOMPARE(f.editor->current_layer, 1);
     QCOMPARE(f.widget()->active_key, nullptr);
-    QVERIFY(f.editor->layer_buttons[0]->isEnabled());
-    QVERIFY(!f.editor->layer_buttons[1]->isEnabled());
+    QVERIFY(!f.editor->layer_buttons[0]->isChecked());
+    QVERIFY(f.editor->layer_buttons[1]->isChecked());
     QCOMPARE(f.key(0, 0)->text, QString("D"));
 
     int width = f.widget()->minimumSizeHint().width();

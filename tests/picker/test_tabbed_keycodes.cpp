@@ -521,7 +521,7 @@ void TestTabbedKeycodes::relabel_doubles_ampersands_and_follows_language()
     // A language change relabels every picture and flow button, with the link colour.
     KeycodeDisplay::set_keymap_override(keymap_german());
     QCOMPARE(z->text(), QString("Y"));
-    QVERIFY(z->styleSheet().contains("rgb("));
+    QVERIFY(z->styleSheet().contains("rgba("));
     SquareButton* six = find_button(widest->picture()->buttons(), "KC_6");
     QCOMPARE(six->text(), QString("&&\n6"));
     SquareButton* narrow_z = find_button(basic->alternatives().last()->keycode_buttons(), "KC_Z");

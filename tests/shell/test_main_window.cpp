@@ -1,12 +1,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -24,6 +26,7 @@
 #include "core/protocol/unlocker.h"
 #include "emulator/emulated_keyboard.h"
 #include "emulator/emulator_backend.h"
+#include "gui/app_context.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/editor_container.h"
@@ -140,6 +143,10 @@ private slots:
 
     void first_start_defaults();
     void geometry_restored_and_stored_on_close();
+    void geometry_stored_on_every_way_out();
+    void window_never_grows_past_the_screen();
+    void page_for_a_device_without_tabs();
+    void qt_dialog_texts_are_chinese();
     void nested_interface_locks();
     void keyboard_selected_rebuilt_and_tabs_in_order();
     void editor_widgets_survive_tab_refreshes();
@@ -229,23 +236,132 @@ void TestMainWindow::first_start_defaults()
 
 void TestMainWindow::geometry_restored_and_stored_on_close()
 {
+    // The test screen is 800 x 600.
     {
         QSettings s("Kelo", "Kelo");
-        s.setValue("size", QSize(900, 700));
+        s.setValue("size", QSize(700, 500));
         s.setValue("pos", QPoint(40, 50));
     }
     auto w = make_window();
-    QCOMPARE(w->size(), QSize(900, 700));
-    w->resize(1000, 720);
+    QCOMPARE(w->size(), QSize(700, 500));
+    QCOMPARE(w->pos(), QPoint(40, 50));
+    w->resize(760, 520);
     QVERIFY(w->close());
     QSettings s("Kelo", "Kelo");
-    QCOMPARE(s.value("size").toSize(), QSize(1000, 720));
+    QCOMPARE(s.value("size").toSize(), QSize(760, 520));
     QVERIFY(s.contains("pos"));
 
     // Only one of the two stored: the default size.
     s.remove("pos");
     auto w2 = make_window();
     QCOMPARE(w2->size(), QSize(1024, 768));
+
+    // Stored on a larger screen: cut to this one, and on it.
+    s.setValue("size", QSize(1661, 1059));
+    s.setValue("pos", QPoint(2000, -300));
+    auto w3 = make_window();
+    const QRect room = w3->available_room();
+    QVERIFY(room.isValid());
+    QVERIFY(room.contains(QRect(w3->pos(), w3->size())));
+}
+
+void TestMainWindow::geometry_stored_on_every_way_out()
+{
+    // File > Exit (Ctrl+Q) without closing the window.
+    auto w = make_window();
+    w->resize(640, 480);
+    w->move(12, 34);
+    QAction* quit = nullptr;
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == "退出")
+            quit = a;
+    QVERIFY(quit);
+    quit->trigger();
+    QCOMPARE(QSettings("Kelo", "Kelo").value("size").toSize(), QSize(640, 480));
+    QCOMPARE(QSettings("Kelo", "Kelo").value("pos").toPoint(), QPoint(12, 34));
+
+    // The event loop ended by anything else (a session ending, a signal handler).
+    w->resize(660, 470);
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(QSettings("Kelo", "Kelo").value("size").toSize(), QSize(660, 470));
+}
+
+void TestMainWindow::window_never_grows_past_the_screen()
+{
+    bus->add_keyboard(board(1));
+    auto w = make_window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QSize before = w->size();
+    // A tab whose page asks for far more than any screen has.
+    ProbeEditor* huge = add_probe(*w, MainWindow::Tab::Macros, "huge", ProbeEditor::Keyboards);
+    huge->label->setMinimumSize(3000, 2000);
+    w->on_click_refresh();
+    QVERIFY(page_index(w->tabs, huge) >= 0);
+    w->tabs->setCurrentIndex(page_index(w->tabs, huge));
+    QApplication::processEvents();
+    QCOMPARE(w->size(), before);
+    QVERIFY(w->minimumSize().width() <= std::max(before.width(), w->available_room().width()));
+    QVERIFY(w->minimumSize().height() <= std::max(before.height(), w->available_room().height()));
+}
+
+void TestMainWindow::page_for_a_device_without_tabs()
+{
+    EmulatedKeyboard* kb = bus->add_keyboard(board(1));
+    auto w = make_window();
+    add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
+    w->on_click_refresh();
+    QVERIFY(!w->tabs->isHidden());
+    QVERIFY(w->lbl_no_tabs->isHidden());
+
+    // Rebooted into the bootloader: until the watcher looks, the closed keyboard.
+    w->reboot_to_bootloader();
+    QVERIFY(w->tabs->isHidden());
+    QVERIFY(!w->lbl_no_tabs->isHidden());
+    QVERIFY(w->lbl_no_tabs->text().contains("Kelo Board 1"));
+    QVERIFY(w->lbl_no_tabs->text().contains("刷新"));
+
+    // The bootloader, with no editor for it: what it waits for and how to get back.
+    w->autorefresh->update();
+    QVERIFY(dynamic_cast<KeloBootloader*>(w->current_device().get()));
+    int valid = 0;
+    for (BasicEditor* e : w->editors())
+        valid += e->valid();
+    // Whenever it has no tab (no flasher in this build, or none valid), the page says
+    // what the bootloader waits for and how to get the keyboard back.
+    const QString text = w->no_tabs_text();
+    QVERIFY(text.contains("Kelo Bootloader"));
+    QVERIFY(text.contains("引导加载程序"));
+    QVERIFY(text.contains("固件"));
+    QVERIFY(text.contains("刷新"));
+    QCOMPARE(w->lbl_no_tabs->isHidden(), valid > 0);
+    QCOMPARE(w->tabs->isHidden(), valid == 0);
+    QVERIFY(w->lbl_no_devices->isHidden());
+
+    // A bootloader with its tab gets the tab, not the page.
+    add_probe(*w, MainWindow::Tab::Firmware, "flasher", ProbeEditor::Bootloaders);
+    w->on_click_refresh();
+    QVERIFY(!w->tabs->isHidden());
+    QVERIFY(w->lbl_no_tabs->isHidden());
+
+    // The keyboard back: its tabs again.
+    bus->replace(kb->bootloader(), kb);
+    w->autorefresh->update();
+    QCOMPARE(probe_tabs(w->tabs), QStringList{"键位映射:keymap"});
+    QVERIFY(w->lbl_no_tabs->isHidden());
+    QVERIFY(error_boxes.isEmpty());
+}
+
+void TestMainWindow::qt_dialog_texts_are_chinese()
+{
+    QVERIFY(AppContext::install_qt_translations());
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No);
+    QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QString("确定"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    QVERIFY(box.button(QDialogButtonBox::Yes)->text().startsWith("是"));
+    QVERIFY(box.button(QDialogButtonBox::No)->text().startsWith("否"));
 }
 
 void TestMainWindow::nested_interface_locks()

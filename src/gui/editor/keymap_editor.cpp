@@ -5,8 +5,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +26,45 @@
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
+
+namespace {
+// The shown keys' extent at zoom 1, padding included (what the widget's size is made of).
+QSizeF keyboard_extent(const KeyboardWidget* kw)
+{
+    double right = 0, bottom = 0;
+    for (const KeyItem* w : kw->widgets) {
+        right = std::max(right, w->bbox.right());
+        bottom = std::max(bottom, w->bbox.bottom());
+    }
+    return {right, bottom};
+}
+
+// Asks for the room the keyboard needs at its natural size (or at the user's zoom) but
+// takes any smaller height the tab has left: the keyboard then scales down or scrolls,
+// and never makes the window larger than the screen.
+class KeyboardArea : public QScrollArea {
+public:
+    KeyboardArea(KeyboardWidget* keyboard, const bool* fit) : keyboard_(keyboard), fit_(fit) {}
+
+    QSize sizeHint() const override
+    {
+        const QSizeF extent = keyboard_extent(keyboard_);
+        const double scale = *fit_ ? 1.0 : keyboard_->get_scale();
+        const int pad = 2 * keyboard_->padding;
+        return QSize(int(std::ceil(extent.width() * scale)) + pad,
+                     int(std::ceil(extent.height() * scale)) + pad);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int unit = fontMetrics().height();
+        return QSize(8 * unit, 5 * unit);
+    }
+
+private:
+    KeyboardWidget* keyboard_;
+    const bool* fit_;
+};
+}  // namespace
 
 void ClickableWidget::mousePressEvent(QMouseEvent* event)
 {
@@ -46,10 +91,29 @@ KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
     connect(container, &KeyboardWidget::deselected, this, &KeymapEditor::on_key_deselected);
     connect(container, &KeyboardWidget::anykey, this, &KeymapEditor::on_any_keycode);
 
+    auto* holder = new ClickableWidget();
+    holder->setObjectName("keymap_keyboard_holder");
+    auto* holder_layout = new QHBoxLayout(holder);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    holder_layout->addWidget(container, 0, Qt::AlignHCenter | Qt::AlignTop);
+    connect(holder, &ClickableWidget::clicked, this, &KeymapEditor::on_empty_space_clicked);
+
+    keyboard_area = new KeyboardArea(container, &fit_zoom);
+    keyboard_area->setObjectName("keymap_keyboard_area");
+    keyboard_area->setFrameShape(QFrame::NoFrame);
+    keyboard_area->setWidgetResizable(true);
+    keyboard_area->setStyleSheet(
+        "#keymap_keyboard_area, #keymap_keyboard_holder { background-color: transparent; }");
+    // While the zoom follows the room, the keyboard always fits: no scroll bars, whose
+    // coming and going would change the room again.
+    keyboard_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keyboard_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keyboard_area->setWidget(holder);
+    keyboard_area->viewport()->installEventFilter(this);
+
     auto* vbox = new QVBoxLayout();
     vbox->addLayout(layout_labels_container);
-    vbox->addWidget(container);
-    vbox->setAlignment(container, Qt::AlignHCenter);
+    vbox->addWidget(keyboard_area, 1);
 
     page = new ClickableWidget();
     page->setLayout(vbox);
@@ -57,11 +121,13 @@ KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
 
     tabbed_keycodes = new TabbedKeycodes();
     tabbed_keycodes->setObjectName("keymap_keycodes");
+    tabbed_keycodes->setMinimumHeight(picker_rows_height());
     connect(tabbed_keycodes, &TabbedKeycodes::keycode_changed, this, &KeymapEditor::set_key);
     connect(tabbed_keycodes, &TabbedKeycodes::anykey, this, &KeymapEditor::on_any_keycode);
 
-    addWidget(page);
-    addWidget(tabbed_keycodes);
+    // The keyboard takes what it needs up to its natural size, the picker the rest.
+    addWidget(page, 0);
+    addWidget(tabbed_keycodes, 1);
 
     connect(layout_editor, &LayoutEditor::changed, this, &KeymapEditor::on_layout_changed);
     KeycodeDisplay::notify_keymap_override(this);
@@ -120,7 +186,19 @@ void KeymapEditor::rebuild_layers()
         btn->setFocusPolicy(Qt::NoFocus);
         btn->setRelSize(1.667);
         btn->setCheckable(true);
-        connect(btn, &QPushButton::clicked, this, [this, layer] { switch_layer(layer); });
+        // The chosen layer stands out in the theme's selection colours; a disabled
+        // button would read as unavailable instead.
+        btn->setStyleSheet(
+            "QPushButton:checked { background-color: palette(highlight); "
+            "color: palette(highlighted-text); font-weight: bold; "
+            "border: 1px solid palette(highlight); border-radius: 3px; }");
+        connect(btn, &QPushButton::clicked, this, [this, btn, layer] {
+            // Clicking the chosen layer again keeps it chosen and the selection as it is.
+            if (layer == current_layer)
+                btn->setChecked(true);
+            else
+                switch_layer(layer);
+        });
         layout_layers->addWidget(btn);
         layer_buttons.append(btn);
     }
@@ -142,7 +220,58 @@ void KeymapEditor::adjust_zoom(double delta)
     // Kept on whole tenths so repeated steps do not drift.
     double zoom = std::round((container->get_scale() + delta) * 10) / 10;
     container->set_scale(std::max(MIN_ZOOM, zoom));
+    if (fit_zoom) {
+        fit_zoom = false;
+        keyboard_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        keyboard_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
     refresh_layer_display();
+}
+
+bool KeymapEditor::fit_to_area()
+{
+    if (!fit_zoom || !keyboard_area->viewport()->isVisible())
+        return false;
+    const QSizeF extent = keyboard_extent(container);
+    if (extent.width() <= 0 || extent.height() <= 0)
+        return false;
+    const QSize room = keyboard_area->viewport()->size();
+    const int pad = 2 * container->padding;
+    double zoom =
+        std::min((room.width() - pad) / extent.width(), (room.height() - pad) / extent.height());
+    // Thousandths, rounded down, so the rounded widget size never exceeds the room.
+    zoom = std::clamp(std::floor(zoom * 1000) / 1000, MIN_ZOOM, 1.0);
+    if (zoom == container->get_scale())
+        return false;
+    container->set_scale(zoom);
+    return true;
+}
+
+bool KeymapEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == keyboard_area->viewport() && event->type() == QEvent::Resize && fit_to_area()) {
+        container->update_layout();
+        container->update();
+    }
+    return BasicEditor::eventFilter(watched, event);
+}
+
+int KeymapEditor::picker_rows_height() const
+{
+    // Picker keys are squares of KEYCODE_BTN_RATIO font heights with the style's
+    // button spacing between rows, on a scrolling page below the picker's tab bar.
+    const QStyle* style = tabbed_keycodes ? tabbed_keycodes->style() : nullptr;
+    if (!style)
+        return 0;
+    const int side = int(std::lround(tabbed_keycodes->fontMetrics().height() * KEYCODE_BTN_RATIO));
+    const int gap = std::max(
+        0, style->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Vertical));
+    const int margins = style->pixelMetric(QStyle::PM_LayoutTopMargin) +
+                        style->pixelMetric(QStyle::PM_LayoutBottomMargin);
+    const int frames = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                       2 * style->pixelMetric(QStyle::PM_TabBarBaseOverlap) + 8;
+    const int tab_bar = tabbed_keycodes->all_keycodes()->tabBar()->sizeHint().height();
+    return tab_bar + frames + margins + PICKER_ROWS * side + (PICKER_ROWS - 1) * gap;
 }
 
 Keyboard* KeymapEditor::live_keyboard() const
@@ -170,10 +299,11 @@ void KeymapEditor::refresh_layer_display()
     if (!live_keyboard())
         return;
     container->update_layout();
-    for (int layer = 0; layer < layer_count_shown && layer < layer_buttons.size(); ++layer) {
-        layer_buttons[layer]->setEnabled(layer != current_layer);
+    if (fit_to_area())
+        container->update_layout();
+    keyboard_area->updateGeometry();
+    for (int layer = 0; layer < layer_count_shown && layer < layer_buttons.size(); ++layer)
         layer_buttons[layer]->setChecked(layer == current_layer);
-    }
     const QPalette palette = KeycodeDisplay::application_palette();
     for (KeyItem* w : container->widgets) {
         int code = item_keycode(w);
@@ -215,8 +345,18 @@ void KeymapEditor::on_container_clicked()
 void KeymapEditor::set_key(int keycode)
 {
     KeyItem* item = container->active_key;
-    if (!item || !live_keyboard())
+    if (!live_keyboard())
         return;
+    if (!item) {
+        // A keycode picked before any key: start at the first key so the user sees where
+        // the next pick goes; nothing is written.
+        if (!container->widgets.isEmpty()) {
+            container->active_key = container->widgets.first();
+            container->active_mask = false;
+            on_key_clicked();
+        }
+        return;
+    }
     if (item->is_encoder())
         set_encoder_keycode(item, keycode);
     else
@@ -276,7 +416,32 @@ void KeymapEditor::on_any_keycode()
             set_key(dlg->value);
     });
     dlg->setModal(true);
+    dlg->adjustSize();
+    place_beside_key(dlg, item);
     dlg->show();
+}
+
+void KeymapEditor::place_beside_key(QWidget* dialog, const KeyItem* item) const
+{
+    // Below the key when there is room on the screen, else above it: the user keeps
+    // seeing the key being changed.
+    const double zoom = container->get_scale();
+    const QRectF box(item->bbox.topLeft() * zoom, item->bbox.bottomRight() * zoom);
+    const QRect key(container->mapToGlobal(box.topLeft().toPoint()),
+                    container->mapToGlobal(box.bottomRight().toPoint()));
+    QScreen* screen = container->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    const QSize size = dialog->frameSize().expandedTo(dialog->sizeHint());
+    const int gap = container->fontMetrics().height() / 2;
+    int x = key.center().x() - size.width() / 2;
+    int y = key.bottom() + gap;
+    if (!avail.isEmpty()) {
+        if (y + size.height() > avail.bottom() && key.top() - gap - size.height() >= avail.top())
+            y = key.top() - gap - size.height();
+        x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() - size.width()));
+        y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() - size.height()));
+    }
+    dialog->move(x, y);
 }
 
 void KeymapEditor::on_layout_changed()

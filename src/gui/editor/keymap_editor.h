@@ -13,6 +13,7 @@ class KeyItem;
 class LayoutEditor;
 class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class TabbedKeycodes;
 
@@ -38,6 +39,8 @@ public:
     // legible, clickable keys.
     static constexpr double ZOOM_STEP = 0.1;
     static constexpr double MIN_ZOOM = 0.3;
+    // Rows of picker keys that stay visible below the keyboard, however small the tab.
+    static constexpr int PICKER_ROWS = 3;
 
     explicit KeymapEditor(LayoutEditor* layout_editor, QWidget* parent = nullptr);
     ~KeymapEditor() override;
@@ -56,8 +59,14 @@ public:
     void set_key(int keycode);
     void switch_layer(int layer);
     void refresh_layer_display();
-    // Changes the keyboard widget's zoom by delta, not below MIN_ZOOM.
+    // Changes the keyboard widget's zoom by delta, not below MIN_ZOOM. From then on the
+    // zoom is the user's and the keyboard scrolls when it does not fit.
     void adjust_zoom(double delta);
+    // Until the user zooms, the keyboard is drawn as large as the room it has allows,
+    // at most at its natural size.
+    bool zoom_follows_size() const { return fit_zoom; }
+    // The height the picker needs to show PICKER_ROWS rows of keys.
+    int picker_rows_height() const;
 
     // The keycode a shown item stands for on the current layer; -1 when unknown.
     int item_keycode(const KeyItem* item) const;
@@ -66,6 +75,8 @@ public:
     Keyboard* keyboard = nullptr;
     int current_layer = 0;
     KeyboardWidget* container;
+    // Holds the keyboard; scrolls it only when the user zoomed it past the room there is.
+    QScrollArea* keyboard_area;
     TabbedKeycodes* tabbed_keycodes;
     // The layer buttons, then "+" and "-".
     QList<QPushButton*> layer_buttons;
@@ -85,10 +96,17 @@ private:
     // The kept keyboard object, or null once its device dropped it (a reopen that
     // failed replaces it): an invalid rebuild keeps the last keyboard for display.
     Keyboard* live_keyboard() const;
+    // In fit mode: the zoom at which the shown keys fill the keyboard area; true when
+    // it changed.
+    bool fit_to_area();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Moves a dialog next to the key it edits instead of over it.
+    void place_beside_key(QWidget* dialog, const KeyItem* item) const;
 
     std::shared_ptr<KeloDevice> keyboard_device;
     ClickableWidget* page;
     QHBoxLayout* layout_layers;
     QVBoxLayout* layout_size;
     int layer_count_shown = 0;
+    bool fit_zoom = true;
 };

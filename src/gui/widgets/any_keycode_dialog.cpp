@@ -40,6 +40,10 @@ AnyKeycodeDialog::AnyKeycodeDialog(int initial, QWidget* parent) : QDialog(paren
     txt_entry->setObjectName(QStringLiteral("any_keycode_entry"));
     lbl_computed = new QLabel(this);
     lbl_computed->setObjectName(QStringLiteral("any_keycode_result"));
+    lbl_computed->setWordWrap(true);
+    lbl_reason = new QLabel(this);
+    lbl_reason->setObjectName(QStringLiteral("any_keycode_reason"));
+    lbl_reason->setWordWrap(true);
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -47,7 +51,16 @@ AnyKeycodeDialog::AnyKeycodeDialog(int initial, QWidget* parent) : QDialog(paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(txt_entry);
     layout->addWidget(lbl_computed);
+    layout->addWidget(lbl_reason);
+    layout->addStretch();
     layout->addWidget(buttons);
+
+    // One width whatever is typed or reported (long error texts wrap), and room for two
+    // result lines and the reason, so the dialog does not jump while the user types.
+    const int line = fontMetrics().height();
+    setFixedWidth(qMax(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 30, 24 * line));
+    lbl_computed->setMinimumHeight(2 * line);
+    lbl_reason->setMinimumHeight(line);
 
     connect(txt_entry, &QLineEdit::textChanged, this, &AnyKeycodeDialog::on_change);
 
@@ -101,5 +114,8 @@ void AnyKeycodeDialog::on_change()
     lbl_computed->setText(result);
     if (have_number && number >= INT_MIN && number <= INT_MAX)
         value = static_cast<int>(number);
-    ok_button()->setEnabled(have_number && number >= 0 && number < 65536);
+    const bool in_range = have_number && number >= 0 && number < 65536;
+    lbl_reason->setText(have_number && !in_range ? tr("超出范围: 键值须在 0x0 到 0xFFFF 之间")
+                                                 : QString());
+    ok_button()->setEnabled(in_range);
 }

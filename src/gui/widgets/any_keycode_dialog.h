@@ -19,6 +19,8 @@ public:
 
     QLineEdit* line_edit() const { return txt_entry; }
     QLabel* result_label() const { return lbl_computed; }
+    // Says why OK is disabled when the result line alone does not (a number out of range).
+    QLabel* reason_label() const { return lbl_reason; }
     QPushButton* ok_button() const;
 
 private:
@@ -26,5 +28,6 @@ private:
 
     QLineEdit* txt_entry;
     QLabel* lbl_computed;
+    QLabel* lbl_reason;
     QDialogButtonBox* buttons;
 };

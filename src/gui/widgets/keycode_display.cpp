@@ -80,7 +80,8 @@ QString KeycodeDisplay::button_text(const QString& label)
 
 QString KeycodeDisplay::link_style_sheet(const QColor& c)
 {
-    return QStringLiteral("QPushButton { color: rgb(%1, %2, %3, %4); }")
+    // rgba(): Qt's style sheets reject rgb() with four components.
+    return QStringLiteral("QPushButton { color: rgba(%1, %2, %3, %4); }")
         .arg(c.red())
         .arg(c.green())
         .arg(c.blue())
