@@ -86,6 +86,8 @@ void TestKeymapExport::layer_pictures_are_the_keymap_tab_drawing()
     KeycodeDisplay::set_keymap_override(*KEYMAPS.find(QString::fromUtf8("德国(QWERTZ)"))->table);
     QCOMPARE(f.layout_editor->get_choice(0), 1);
     QVERIFY(f.key(1, 2));  // the option-1 key is shown
+    // The tab at its natural size, which the export draws at scale 1.
+    f.editor->adjust_zoom(1.0 - f.widget()->get_scale());
 
     QList<QImage> layers;
     for (int layer = 0; layer < 3; ++layer) {
