@@ -189,8 +189,8 @@ EmulatedKeyboardConfig demo_keyboard_config()
     // Layer 3: back to the base layer from Esc.
     c.keymap[{3, 0, 0}] = TO_0;
 
-    // Direction 1 is the clockwise turn on the wire, drawn with the arrow pointing up at
-    // the knob's left edge; direction 0 turns the other way.
+    // "Up" actions sit on direction 1, which the keyboard view draws with its arrow
+    // pointing up, so the picture reads the way the knob acts.
     c.encoders[{0, 0, 0}] = KC_VOLD;
     c.encoders[{0, 0, 1}] = KC_VOLU;
     c.encoders[{1, 0, 0}] = KC_MPRV;

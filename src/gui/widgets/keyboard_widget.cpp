@@ -154,8 +154,7 @@ void EncoderItem::calculate_draw_paths()
     foreground_draw_path.addEllipse(
         QRectF(rounded_rect(x + side, y + top, w - 2 * side, h - top - bottom)));
 
-    // Arrowhead at the middle of the left edge: down for direction 0, up for direction 1
-    // (the clockwise turn, which moves up at the left edge).
+    // Arrowhead at the middle of the left edge: down for direction 0, up for direction 1.
     double p = rect.height(), d = p / 10;
     QPointF s(rect.x(), rect.y() + p / 2);
     double dir = desc.encoder_dir.value_or(0) == 0 ? 1 : -1;
