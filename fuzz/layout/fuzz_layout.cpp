@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/app/errors.h"
+#include "core/hid/hid_connection.h"
 #include "core/hid/hid_send.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
@@ -19,7 +20,7 @@ namespace {
 struct Rig {
     EmulatorBackend backend;
     EmulatedKeyboard* emu = nullptr;
-    std::unique_ptr<HidHandle> handle;
+    std::shared_ptr<HidConnection> connection;
     std::unique_ptr<Keyboard> keyboard;
 
     Rig()
@@ -46,8 +47,8 @@ struct Rig {
         emu = backend.add_keyboard(c);
         for (const HidDeviceInfo& d : backend.enumerate())
             if (d.usage_page == 0xFF60)
-                handle = backend.open_path(d.path);
-        keyboard = std::make_unique<Keyboard>(handle.get(), hid_send);
+                connection = std::make_shared<HidConnection>(backend.open_path(d.path));
+        keyboard = std::make_unique<Keyboard>(connection, hid_send);
         keyboard->reload();
         Unlocker::set_implementation([this](BaseProtocol& kb) {
             if (kb.get_unlock_status() == 1)
