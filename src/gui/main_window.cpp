@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -330,6 +331,8 @@ void MainWindow::create_editors()
     // The tab order is the Tab enumeration's.
     layout_editor = add_editor(Tab::LayoutOptions, new LayoutEditor());
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
+    undo_stack = new QUndoStack(this);
+    keymap_editor->undo_stack = undo_stack;
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
     add_editor(Tab::Firmware, new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
@@ -388,9 +391,18 @@ void MainWindow::init_menu()
     file_menu->addAction(layout_save_act);
     file_menu->addAction(keymap_export_act);
     file_menu->addSeparator();
-    file_menu->addSeparator();
     file_menu->addAction(exit_act);
     update_file_actions();
+
+    // Keymap, encoder and layout-option writes of the open keyboard, undone by writing
+    // the earlier value back.
+    QMenu* edit_menu = menuBar()->addMenu(tr_ctx("Menu", "编辑"));
+    QAction* undo_act = undo_stack->createUndoAction(this, tr_ctx("MenuEdit", "撤销"));
+    undo_act->setShortcut(QKeySequence("Ctrl+Z"));
+    QAction* redo_act = undo_stack->createRedoAction(this, tr_ctx("MenuEdit", "重做"));
+    redo_act->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
+    edit_menu->addAction(undo_act);
+    edit_menu->addAction(redo_act);
 
     QMenu* keyboard_layout_menu = menuBar()->addMenu(tr_ctx("Menu", "键盘布局"));
     init_keymap_menu(keyboard_layout_menu);
@@ -607,9 +619,10 @@ void MainWindow::on_access_failures_changed(HidAccessFailures failures)
         return;
     }
     lbl_access_hint->setText(
-        tr_ctx("MainWindow",
-               "发现了键盘，但当前用户没有权限访问它（%1 个接口无法打开，详见日志）。"
-               "请在终端运行下面的命令（安装并启用 udev 规则），然后重新插拔键盘：<br><code>%2</code>")
+        tr_ctx(
+            "MainWindow",
+            "发现了键盘，但当前用户没有权限访问它（%1 个接口无法打开，详见日志）。"
+            "请在终端运行下面的命令（安装并启用 udev 规则），然后重新插拔键盘：<br><code>%2</code>")
             .arg(failures.size())
             .arg(AppContext::udev_rule_command().toHtmlEscaped()));
     lbl_access_hint->show();
@@ -617,6 +630,8 @@ void MainWindow::on_access_failures_changed(HidAccessFailures failures)
 
 void MainWindow::on_device_selected()
 {
+    // Steps of another keyboard (or of this one before it was opened again) do not apply.
+    undo_stack->clear();
     unsupported_device_ = false;
     try {
         autorefresh->select_device(combobox_devices->currentIndex());

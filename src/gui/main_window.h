@@ -25,6 +25,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QUndoStack;
 class QToolButton;
 class QVBoxLayout;
 
@@ -113,6 +114,8 @@ public:
     // is and what the user can do.
     QLabel* lbl_no_tabs = nullptr;
     TabbedKeycodes* tray_keycodes = nullptr;
+    // Undoable keyboard writes of the open keyboard; cleared when a device is opened.
+    QUndoStack* undo_stack = nullptr;
     QMenu* security_menu = nullptr;
     QAction* about_keyboard_act = nullptr;
     QAction* layout_load_act = nullptr;

@@ -1,3 +1,4 @@
+#include <QUndoStack>
 #include <QtTest>
 
 #include <QFile>
@@ -32,6 +33,7 @@ private slots:
     void cleanup();
     void file_menu_save_then_restore();
     void security_menu_unlock_lock_and_reboot();
+    void undo_and_redo_of_keyboard_writes();
 
 private:
     std::unique_ptr<EmulatorBackend> backend;
@@ -142,6 +144,49 @@ void TestKeymapWindow::security_menu_unlock_lock_and_reboot()
     QCOMPARE(log.last().at(0), char(0x0B));
     QVERIFY(log.indexOf(KeymapFixture::padded({0xFE, 0x06})) >= 0);
     QVERIFY(!backend->is_plugged(emulated));
+}
+
+void TestKeymapWindow::undo_and_redo_of_keyboard_writes()
+{
+    QUndoStack* stack = window->undo_stack;
+    QVERIFY(stack && stack->count() == 0);
+    KeymapEditor* editor = window->keymap_editor;
+    const auto snapshot = [this] {
+        QList<quint32> out;
+        for (int layer = 0; layer < 2; ++layer)
+            for (int row = 0; row < 2; ++row)
+                for (int col = 0; col < 4; ++col)
+                    out << emulated->keycode(layer, row, col);
+        out << emulated->encoder_keycode(0, 0, 0) << emulated->encoder_keycode(0, 0, 1)
+            << emulated->layout_options();
+        return out;
+    };
+    const QList<quint32> original = snapshot();
+
+    // Three writes: a key, an encoder direction, the layout option.
+    editor->container->active_key = key(0, 0);
+    editor->set_key(0x05);
+    for (KeyItem* w : editor->container->widgets)
+        if (w->is_encoder() && w->desc.encoder_idx == 0 && w->desc.encoder_dir == 1)
+            editor->container->active_key = w;
+    editor->set_key(0x0A);
+    window->layout_editor->get_choices()[0]->change(1);
+    QCOMPARE(stack->count(), 3);
+    const QList<quint32> edited = snapshot();
+    QVERIFY(edited != original);
+
+    for (int i = 0; i < 3; ++i)
+        stack->undo();
+    QCOMPARE(snapshot(), original);
+    QCOMPARE(window->layout_editor->get_choice(0), 0);
+    QCOMPARE(key(0, 0)->text, QString("A"));
+    for (int i = 0; i < 3; ++i)
+        stack->redo();
+    QCOMPARE(snapshot(), edited);
+
+    // Opening a device again starts a fresh history.
+    window->on_click_refresh();
+    QCOMPARE(stack->count(), 0);
 }
 
 int main(int argc, char** argv)

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/editor/keyboard_write_command.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/keyboard_widget.h"
@@ -384,8 +387,15 @@ void KeymapEditor::set_key_keycode(KeyItem* item, int keycode)
     keycode = keycode_for(item, keycode);
     if (keycode < 0)
         return;
-    keyboard->set_key(current_layer, row, col, keycode);
+    const int layer = current_layer;
+    const auto old = keyboard->layout.find({layer, row, col});
+    const qint64 before = old == keyboard->layout.end() ? -1 : old->second;
+    keyboard->set_key(layer, row, col, keycode);
     refresh_layer_display();
+    push_write(
+        QString("键位 %1/%2/%3").arg(layer).arg(row).arg(col),
+        [layer, row, col](Keyboard& kb, qint64 v) { kb.set_key(layer, row, col, int(v)); }, before,
+        keycode);
 }
 
 void KeymapEditor::set_encoder_keycode(KeyItem* item, int keycode)
@@ -397,8 +407,17 @@ void KeymapEditor::set_encoder_keycode(KeyItem* item, int keycode)
     keycode = keycode_for(item, keycode);
     if (keycode < 0)
         return;
-    keyboard->set_encoder(current_layer, index, direction, keycode);
+    const int layer = current_layer;
+    const auto old = keyboard->encoder_layout.find({layer, index, direction});
+    const qint64 before = old == keyboard->encoder_layout.end() ? -1 : old->second;
+    keyboard->set_encoder(layer, index, direction, keycode);
     refresh_layer_display();
+    push_write(
+        QString("旋钮 %1/%2/%3").arg(layer).arg(index).arg(direction),
+        [layer, index, direction](Keyboard& kb, qint64 v) {
+            kb.set_encoder(layer, index, direction, int(v));
+        },
+        before, keycode);
 }
 
 void KeymapEditor::on_any_keycode()
@@ -449,7 +468,31 @@ void KeymapEditor::on_layout_changed()
     if (!live_keyboard())
         return;
     refresh_layer_display();
-    keyboard->set_layout_options(static_cast<qint64>(layout_editor->pack()));
+    const qint64 before = keyboard->layout_options;
+    const qint64 after = static_cast<qint64>(layout_editor->pack());
+    keyboard->set_layout_options(after);
+    push_write(
+        "键盘布局",
+        [editor = QPointer<KeymapEditor>(this)](Keyboard& kb, qint64 v) {
+            kb.set_layout_options(v);
+            // The controls show what was written back.
+            if (editor)
+                editor->layout_editor->unpack(quint64(qMax<qint64>(v, 0)));
+        },
+        before, after);
+}
+
+void KeymapEditor::push_write(const QString& text, std::function<void(Keyboard&, qint64)> write,
+                              qint64 before, qint64 after)
+{
+    if (!undo_stack || before < 0 || before == after)
+        return;
+    undo_stack->push(new KeyboardWriteCommand(text, keyboard_device, keyboard, std::move(write),
+                                              before, after,
+                                              [editor = QPointer<KeymapEditor>(this)] {
+                                                  if (editor)
+                                                      editor->refresh_layer_display();
+                                              }));
 }
 
 QByteArray KeymapEditor::save_layout()

@@ -14,6 +14,7 @@ class LayoutEditor;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
+class QUndoStack;
 class QVBoxLayout;
 class TabbedKeycodes;
 
@@ -73,6 +74,8 @@ public:
 
     LayoutEditor* layout_editor;
     Keyboard* keyboard = nullptr;
+    // Where the window keeps the undoable writes of the open keyboard; none: not kept.
+    QUndoStack* undo_stack = nullptr;
     int current_layer = 0;
     KeyboardWidget* container;
     // Holds the keyboard; scrolls it only when the user zoomed it past the room there is.
@@ -93,6 +96,9 @@ private:
     int keycode_for(KeyItem* item, int keycode) const;
     void set_key_keycode(KeyItem* item, int keycode);
     void set_encoder_keycode(KeyItem* item, int keycode);
+    // Makes a write undoable once it went through (before != after).
+    void push_write(const QString& text, std::function<void(Keyboard&, qint64)> write,
+                    qint64 before, qint64 after);
     // The kept keyboard object, or null once its device dropped it (a reopen that
     // failed replaces it): an invalid rebuild keeps the last keyboard for display.
     Keyboard* live_keyboard() const;
