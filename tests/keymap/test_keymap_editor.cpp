@@ -61,6 +61,7 @@ private slots:
     void layers_and_zoom();
     void layout_option_changes_are_written();
     void opening_keeps_an_unknown_select_index();
+    void assign_by_pressing_a_key();
     void reset_keycode_unlocks_first();
     void unlock_ends_once_when_the_keyboard_stops_answering();
     void keyboard_language_relabels_keys();
@@ -275,6 +276,44 @@ void TestKeymapEditor::opening_keeps_an_unknown_select_index()
     // Picking in the select replaces the unknown index.
     f.layout_host.findChild<QComboBox*>()->setCurrentIndex(2);
     QCOMPARE(f.emulated->layout_options(), quint32(0b1'10));
+}
+
+void TestKeymapEditor::assign_by_pressing_a_key()
+{
+    KeymapFixture f;
+    f.host.show();
+    const auto press = [&](int qt_key, quint32 scan_code) {
+        QKeyEvent event(QEvent::KeyPress, qt_key, Qt::NoModifier, scan_code, 0, 0);
+        QApplication::sendEvent(f.widget(), &event);
+    };
+    // Off by default: a press changes nothing.
+    f.widget()->active_key = f.key(0, 2);
+    press(Qt::Key_A, 30 + 8);
+    QCOMPARE(f.emulated->keycode(0, 0, 2), quint16(0x001D));
+
+    f.editor->btn_assign_by_press->setChecked(true);
+    press(Qt::Key_A, 30 + 8);  // the A key by its scan code
+    QCOMPARE(f.emulated->keycode(0, 0, 2), quint16(0x0004));
+    // The selection moved on, and the right-hand modifier is told apart by its scan code.
+    QCOMPARE(f.widget()->active_key, f.key(0, 3));
+    press(Qt::Key_Shift, 54 + 8);
+    QCOMPARE(f.emulated->keycode(0, 0, 3), quint16(0x00E5));
+    // Without a scan code the key Qt reports decides.
+    f.widget()->active_key = f.key(0, 2);
+    press(Qt::Key_Escape, 0);
+    QCOMPARE(f.emulated->keycode(0, 0, 2), quint16(0x0029));
+
+    // A text field with the focus keeps its typing.
+    QLineEdit field(&f.host);
+    field.show();
+    field.setFocus();
+    QApplication::setActiveWindow(&f.host);
+    f.widget()->active_key = f.key(0, 2);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&field));
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, 48 + 8, 0, 0, "b");
+    QApplication::sendEvent(&field, &event);
+    QCOMPARE(f.emulated->keycode(0, 0, 2), quint16(0x0029));
+    QCOMPARE(field.text(), QString("b"));
 }
 
 void TestKeymapEditor::reset_keycode_unlocks_first()

@@ -1,16 +1,23 @@
 #include "gui/editor/keymap_editor.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -27,6 +34,7 @@
 #include "gui/editor/layout_editor.h"
 #include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/keyboard_widget.h"
+#include "gui/widgets/pressed_keycode.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
@@ -85,6 +93,19 @@ KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
     auto* layout_labels_container = new QHBoxLayout();
     layout_labels_container->addWidget(layer_label);
     layout_labels_container->addLayout(layout_layers);
+    layout_labels_container->addSpacing(12);
+    // While on, a key pressed on the computer's keyboard is assigned to the selected key.
+    btn_assign_by_press = new QPushButton(QCoreApplication::translate("KeymapEditor", "按键分配"));
+    btn_assign_by_press->setObjectName("assign_by_press");
+    btn_assign_by_press->setCheckable(true);
+    btn_assign_by_press->setFocusPolicy(Qt::NoFocus);
+    connect(btn_assign_by_press, &QPushButton::toggled, this, [this](bool on) {
+        if (on)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    });
+    layout_labels_container->addWidget(btn_assign_by_press);
     layout_labels_container->addStretch();
     layout_labels_container->addLayout(layout_size);
 
@@ -252,11 +273,30 @@ bool KeymapEditor::fit_to_area()
 
 bool KeymapEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && btn_assign_by_press->isChecked() &&
+        assign_pressed_key(*static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == keyboard_area->viewport() && event->type() == QEvent::Resize && fit_to_area()) {
         container->update_layout();
         container->update();
     }
     return BasicEditor::eventFilter(watched, event);
+}
+
+bool KeymapEditor::assign_pressed_key(const QKeyEvent& event)
+{
+    if (event.isAutoRepeat() || !page->isVisible() || !live_keyboard())
+        return false;
+    // Typing into a text field stays typing.
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+        qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus))
+        return false;
+    const int code = pressed_keycode(event);
+    if (code < 0)
+        return false;
+    set_key(code);
+    return true;
 }
 
 int KeymapEditor::picker_rows_height() const

@@ -12,6 +12,7 @@ class KeyboardWidget;
 class KeyItem;
 class LayoutEditor;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
 class QScrollArea;
 class QUndoStack;
@@ -83,6 +84,8 @@ public:
     TabbedKeycodes* tabbed_keycodes;
     // The layer buttons, then "+" and "-".
     QList<QPushButton*> layer_buttons;
+    // "按键分配": assign keys by pressing them on the computer's keyboard.
+    QPushButton* btn_assign_by_press;
 
 private:
     void rebuild_layers();
@@ -106,6 +109,9 @@ private:
     // it changed.
     bool fit_to_area();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Assigns the keycode of a physical key press to the selected key; false when the
+    // press is not for this tab (a text field has the focus, the tab is hidden, ...).
+    bool assign_pressed_key(const QKeyEvent& event);
     // Moves a dialog next to the key it edits instead of over it.
     void place_beside_key(QWidget* dialog, const KeyItem* item) const;
 
