@@ -48,10 +48,8 @@ ComboEntry ComboEntryUI::save() const
             kc_inputs[3]->keycode, kc_output->keycode};
 }
 
-Combos::Combos(QWidget* parent) : BasicEditor(parent)
+Combos::Combos(QWidget* parent) : DynamicEntryEditor("combo_tabs", parent)
 {
-    tabs = new TabWidgetWithKeycodes();
-    tabs->setObjectName("combo_tabs");
     for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
         auto* page = new ComboEntryUI(x, tabs);
         page->hide();
@@ -61,26 +59,9 @@ Combos::Combos(QWidget* parent) : BasicEditor(parent)
     addWidget(tabs);
 }
 
-bool Combos::valid()
+int Combos::entry_count(const Keyboard& keyboard) const
 {
-    Keyboard* kb = dynamic_entry_keyboard(device);
-    return kb && kb->combo_count > 0;
-}
-
-void Combos::rebuild(std::shared_ptr<KeloDevice> dev)
-{
-    BasicEditor::rebuild(std::move(dev));
-    if (!valid()) {
-        keyboard = nullptr;
-        return;
-    }
-    keyboard = dynamic_entry_keyboard(device);
-    rebuild_entries();
-}
-
-Keyboard* Combos::live_keyboard() const
-{
-    return keyboard && dynamic_entry_keyboard(device) == keyboard ? keyboard : nullptr;
+    return keyboard.combo_count;
 }
 
 void Combos::rebuild_entries()

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/protocol/protocol_dynamic.h"
-#include "gui/editor/basic_editor.h"
+#include "gui/editor/dynamic_entry_editor.h"
 
 class Keyboard;
 class KeyWidget;
@@ -32,22 +32,16 @@ signals:
 };
 
 // The combos tab: every change is written at once.
-class Combos : public BasicEditor {
+class Combos : public DynamicEntryEditor {
     Q_OBJECT
 public:
     explicit Combos(QWidget* parent = nullptr);
 
-    bool valid() override;
-    void rebuild(std::shared_ptr<KeloDevice> device) override;
-
-    Keyboard* keyboard = nullptr;
     QList<ComboEntryUI*> combo_entries_available;
     QList<ComboEntryUI*> combo_entries;
-    TabWidgetWithKeycodes* tabs;
 
 private:
-    void rebuild_entries();
+    int entry_count(const Keyboard& keyboard) const override;
+    void rebuild_entries() override;
     void on_key_changed();
-    // The kept keyboard object while its device still holds it.
-    Keyboard* live_keyboard() const;
 };

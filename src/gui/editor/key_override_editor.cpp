@@ -180,10 +180,8 @@ KeyOverrideEntry KeyOverrideEntryUI::save() const
                             opts);
 }
 
-KeyOverride::KeyOverride(QWidget* parent) : BasicEditor(parent)
+KeyOverride::KeyOverride(QWidget* parent) : DynamicEntryEditor("key_override_tabs", parent)
 {
-    tabs = new TabWidgetWithKeycodes();
-    tabs->setObjectName("key_override_tabs");
     for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
         auto* page = new KeyOverrideEntryUI(x, tabs);
         page->hide();
@@ -193,26 +191,9 @@ KeyOverride::KeyOverride(QWidget* parent) : BasicEditor(parent)
     addWidget(tabs);
 }
 
-bool KeyOverride::valid()
+int KeyOverride::entry_count(const Keyboard& keyboard) const
 {
-    Keyboard* kb = dynamic_entry_keyboard(device);
-    return kb && kb->key_override_count > 0;
-}
-
-void KeyOverride::rebuild(std::shared_ptr<KeloDevice> dev)
-{
-    BasicEditor::rebuild(std::move(dev));
-    if (!valid()) {
-        keyboard = nullptr;
-        return;
-    }
-    keyboard = dynamic_entry_keyboard(device);
-    rebuild_entries();
-}
-
-Keyboard* KeyOverride::live_keyboard() const
-{
-    return keyboard && dynamic_entry_keyboard(device) == keyboard ? keyboard : nullptr;
+    return keyboard.key_override_count;
 }
 
 void KeyOverride::rebuild_entries()

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/protocol/protocol_key_override_entry.h"
-#include "gui/editor/basic_editor.h"
+#include "gui/editor/dynamic_entry_editor.h"
 
 class CheckBoxNoPadding;
 class Keyboard;
@@ -94,22 +94,16 @@ private:
 };
 
 // The key-override tab: every change is written at once.
-class KeyOverride : public BasicEditor {
+class KeyOverride : public DynamicEntryEditor {
     Q_OBJECT
 public:
     explicit KeyOverride(QWidget* parent = nullptr);
 
-    bool valid() override;
-    void rebuild(std::shared_ptr<KeloDevice> device) override;
-
-    Keyboard* keyboard = nullptr;
     QList<KeyOverrideEntryUI*> key_override_entries_available;
     QList<KeyOverrideEntryUI*> key_override_entries;
-    TabWidgetWithKeycodes* tabs;
 
 private:
-    void rebuild_entries();
+    int entry_count(const Keyboard& keyboard) const override;
+    void rebuild_entries() override;
     void on_changed();
-    // The kept keyboard object while its device still holds it.
-    Keyboard* live_keyboard() const;
 };

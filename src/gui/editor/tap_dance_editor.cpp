@@ -65,10 +65,8 @@ TapDanceEntry TapDanceEntryUI::save() const
             kc_inputs[3]->keycode, txt_tapping_term->value()};
 }
 
-TapDance::TapDance(QWidget* parent) : BasicEditor(parent)
+TapDance::TapDance(QWidget* parent) : DynamicEntryEditor("tap_dance_tabs", parent)
 {
-    tabs = new TabWidgetWithKeycodes();
-    tabs->setObjectName("tap_dance_tabs");
     for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
         auto* page = new TapDanceEntryUI(x, tabs);
         page->hide();
@@ -90,27 +88,9 @@ TapDance::TapDance(QWidget* parent) : BasicEditor(parent)
     addLayout(buttons);
 }
 
-bool TapDance::valid()
+int TapDance::entry_count(const Keyboard& keyboard) const
 {
-    Keyboard* kb = dynamic_entry_keyboard(device);
-    return kb && kb->tap_dance_count > 0;
-}
-
-void TapDance::rebuild(std::shared_ptr<KeloDevice> dev)
-{
-    BasicEditor::rebuild(std::move(dev));
-    if (!valid()) {
-        // The widgets stay as they were; nothing reaches a keyboard that is not shown.
-        keyboard = nullptr;
-        return;
-    }
-    keyboard = dynamic_entry_keyboard(device);
-    rebuild_entries();
-}
-
-Keyboard* TapDance::live_keyboard() const
-{
-    return keyboard && dynamic_entry_keyboard(device) == keyboard ? keyboard : nullptr;
+    return keyboard.tap_dance_count;
 }
 
 void TapDance::rebuild_entries()

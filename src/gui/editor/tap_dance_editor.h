@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/protocol/protocol_dynamic.h"
-#include "gui/editor/basic_editor.h"
+#include "gui/editor/dynamic_entry_editor.h"
 
 class Keyboard;
 class KeyWidget;
@@ -43,32 +43,26 @@ signals:
 
 // The tap-dance tab: key changes are written at once, tapping-term changes wait for
 // Save (or the next key change).
-class TapDance : public BasicEditor {
+class TapDance : public DynamicEntryEditor {
     Q_OBJECT
 public:
     explicit TapDance(QWidget* parent = nullptr);
-
-    bool valid() override;
-    void rebuild(std::shared_ptr<KeloDevice> device) override;
 
     // Writes every shown page that differs from the keyboard.
     void on_save();
     // Drops the edits not written yet.
     void on_revert();
 
-    Keyboard* keyboard = nullptr;
     QList<TapDanceEntryUI*> tap_dance_entries_available;
     QList<TapDanceEntryUI*> tap_dance_entries;
-    TabWidgetWithKeycodes* tabs;
     QPushButton* btn_save;
     QPushButton* btn_revert;
 
 private:
-    void rebuild_entries();
+    int entry_count(const Keyboard& keyboard) const override;
+    void rebuild_entries() override;
     void reload_entries();
     void update_modified_state();
     void on_key_changed();
     void on_timing_changed();
-    // The kept keyboard object while its device still holds it.
-    Keyboard* live_keyboard() const;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "gui/editor/basic_editor.h"
+
+class Keyboard;
+class TabWidgetWithKeycodes;
+
+// What the tap-dance, combo and key-override tabs do alike: they apply to a keyboard
+// with dynamic entries of their kind, keep its keyboard object only while the device
+// still holds it, and refill their pages on every valid rebuild.
+class DynamicEntryEditor : public BasicEditor {
+    Q_OBJECT
+public:
+    bool valid() override;
+    void rebuild(std::shared_ptr<KeloDevice> device) override;
+
+    Keyboard* keyboard = nullptr;
+    // One page per shown entry.
+    TabWidgetWithKeycodes* tabs;
+
+protected:
+    DynamicEntryEditor(const QString& tabs_name, QWidget* parent);
+    // The entries of this tab's kind the keyboard announces.
+    virtual int entry_count(const Keyboard& keyboard) const = 0;
+    // Shows the pages of the current keyboard's entries.
+    virtual void rebuild_entries() = 0;
+    // The kept keyboard object while its device still holds it.
+    Keyboard* live_keyboard() const;
+};
