@@ -403,6 +403,12 @@ void MainWindow::init_menu()
     redo_act->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
     edit_menu->addAction(undo_act);
     edit_menu->addAction(redo_act);
+    edit_menu->addSeparator();
+    QAction* find_act = new QAction(tr_ctx("MenuEdit", "查找键码"), this);
+    find_act->setObjectName("find_keycode_act");
+    find_act->setShortcut(QKeySequence::Find);
+    connect(find_act, &QAction::triggered, this, &MainWindow::find_keycode);
+    edit_menu->addAction(find_act);
 
     QMenu* keyboard_layout_menu = menuBar()->addMenu(tr_ctx("Menu", "键盘布局"));
     init_keymap_menu(keyboard_layout_menu);
@@ -793,6 +799,24 @@ void MainWindow::store_geometry()
     settings.setValue("size", size());
     settings.setValue("pos", pos());
     settings.sync();
+}
+
+void MainWindow::find_keycode()
+{
+    // The picker in sight, else the keymap tab's, brought forward.
+    TabbedKeycodes* picker = TabbedKeycodes::visible_picker(this);
+    if (!picker && keymap_editor && keymap_editor->valid()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            auto* container = qobject_cast<EditorContainer*>(tabs->widget(i));
+            if (container && container->editor == keymap_editor) {
+                tabs->setCurrentIndex(i);
+                picker = keymap_editor->tabbed_keycodes;
+                break;
+            }
+        }
+    }
+    if (picker)
+        picker->focus_search();
 }
 
 void MainWindow::on_tab_changed(int index)

@@ -145,6 +145,7 @@ public slots:
     void rebuild();
     void refresh_tabs();
     void on_tab_changed(int index);
+    void find_keycode();
     void unlock_keyboard();
     void lock_keyboard();
     void reboot_to_bootloader();

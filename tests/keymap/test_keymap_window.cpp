@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keyboard_widget.h"
+#include "gui/widgets/tabbed_keycodes.h"
 #include "tests/support/keymap_fixture.h"
 
 // The keymap editor inside the real main window: File menu layout files and the
@@ -34,6 +36,7 @@ private slots:
     void file_menu_save_then_restore();
     void security_menu_unlock_lock_and_reboot();
     void undo_and_redo_of_keyboard_writes();
+    void ctrl_f_search_assigns_first_hit();
 
 private:
     std::unique_ptr<EmulatorBackend> backend;
@@ -187,6 +190,33 @@ void TestKeymapWindow::undo_and_redo_of_keyboard_writes()
     // Opening a device again starts a fresh history.
     window->on_click_refresh();
     QCOMPARE(stack->count(), 0);
+}
+
+void TestKeymapWindow::ctrl_f_search_assigns_first_hit()
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    KeymapEditor* editor = window->keymap_editor;
+    window->tabs->setCurrentIndex(1);  // away from the keymap tab
+    editor->container->active_key = key(0, 0);
+
+    // Ctrl+F brings the keymap tab forward with the caret in its search field.
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* page = qobject_cast<EditorContainer*>(window->tabs->currentWidget());
+    QVERIFY(page && page->editor == editor);
+    QLineEdit* field = editor->tabbed_keycodes->search_field();
+    QTRY_VERIFY(field->hasFocus());
+
+    backend->clear_log();
+    QTest::keyClicks(field, "kc_b");
+    QVERIFY(backend->log().isEmpty());  // typing writes nothing, not even by key press
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x05));
+    QCOMPARE(backend->log().size(), 1);
+    // As after a click in the picker, the next key is selected.
+    QCOMPARE(editor->container->active_key, key(0, 1));
+    QCOMPARE(window->undo_stack->count(), 1);
 }
 
 int main(int argc, char** argv)

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include "gui/widgets/flowlayout.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/keycode_pictures.h"
+#include "gui/widgets/keycode_search_results.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
@@ -92,6 +95,16 @@ public:
     int deselects = 0;
 };
 
+// Types text as key presses, one character each (an input method delivers Chinese the
+// same way: a key event carrying the text).
+void type(QWidget* field, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
 }  // namespace
 
 class TestTabbedKeycodes : public QObject {
@@ -120,6 +133,9 @@ private slots:
 
     void clicks_emit_codes();
     void relabel_doubles_ampersands_and_follows_language();
+
+    void search_shows_hits_of_every_tab();
+    void search_follows_filter_and_catalogue();
 
     void tray_deselects_its_previous_target();
     void tray_drops_a_destroyed_target();
@@ -661,6 +677,87 @@ void TestTabbedKeycodes::flow_layout_wraps()
     // One pixel less: one per line. Narrower than any item: still one per line.
     QCOMPARE(flow->heightForWidth(two - 1), 4 * buttons[2]->y() + side);
     QCOMPARE(flow->heightForWidth(1), 4 * buttons[2]->y() + side);
+}
+
+void TestTabbedKeycodes::search_shows_hits_of_every_tab()
+{
+    recreate_keyboard_keycodes(full_keyboard());
+    TabbedKeycodes picker;
+    picker.resize(800, 400);
+    picker.show();
+    QSignalSpy picked(&picker, &TabbedKeycodes::keycode_changed);
+    QLineEdit* field = picker.search_field();
+
+    // Media keys, found by their Chinese description, in place of the tabs.
+    type(field, "音量");
+    KeycodeSearchResults* results = picker.search_results();
+    QVERIFY(results && results->isVisible());
+    QVERIFY(!picker.all_keycodes()->isVisible());
+    const QList<SquareButton*> hits = results->hit_buttons();
+    QVERIFY(find_button(hits, "KC_VOLU") && find_button(hits, "KC_VOLD"));
+    for (SquareButton* btn : hits) {
+        QVERIFY(btn->isVisible());
+        QVERIFY(codes_of({&KEYCODES_MEDIA}).contains(btn->keycode()->code()));
+    }
+    QCOMPARE(find_button(hits, "KC_VOLU")->text(), QString("音量+"));
+    QCOMPARE(results->status(), QString("找到 %1 个键码").arg(hits.size()));
+
+    // Hits of other tabs, and a click on one.
+    field->clear();
+    QTest::keyClicks(field, "TD(");
+    QCOMPARE(codes_of(results->hit_buttons()), codes_of({&KEYCODES_TAP_DANCE}));
+    results->hit_buttons().at(1)->click();
+    QCOMPARE(picked.takeLast().at(0).toInt(), KEYCODES_TAP_DANCE.list().at(1)->code());
+
+    // Enter picks the first hit and leaves the text selected for the next word.
+    field->clear();
+    QTest::keyClicks(field, "0x7C");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(picked.takeLast().at(0).toInt(), 0x7C);
+    QCOMPARE(field->selectedText(), QString("0x7C"));
+
+    // Escape clears the field and brings the tabs back.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(field->text().isEmpty());
+    QVERIFY(!results->isVisible());
+    QVERIFY(picker.all_keycodes()->isVisible());
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(picked.isEmpty());
+}
+
+void TestTabbedKeycodes::search_follows_filter_and_catalogue()
+{
+    recreate_keyboard_keycodes(full_keyboard());
+    TabbedKeycodes picker;
+    picker.show();
+    QLineEdit* field = picker.search_field();
+    QTest::keyClicks(field, "LT(");
+    KeycodeSearchResults* results = picker.search_results();
+    QVERIFY(results->hit_count() >= 4);  // LALT(kc) and the like follow the layer taps
+    QCOMPARE(results->hit_buttons().first()->keycode()->qmk_id(), QString("LT(0, kc)"));
+
+    // An inner part takes basic keycodes only: no masked hit, and the basic tab set
+    // stays out of sight while the search lasts.
+    picker.set_keycode_filter(keycode_filter_masked);
+    QCOMPARE(results->hit_count(), 0);
+    QCOMPARE(results->status(), QString("没有匹配的键码"));
+    QVERIFY(!picker.basic_keycodes()->isVisible());
+    picker.set_keycode_filter(nullptr);
+
+    // Another keyboard: the hits are its entries, never the replaced ones (a relabel
+    // after the rebuild would read them).
+    field->setText("TD(");
+    QCOMPARE(results->hit_count(), 4);
+    recreate_keyboard_keycodes(plain_keyboard());
+    picker.recreate_keycode_buttons();
+    QCOMPARE(results->hit_count(), 0);
+    KeycodeDisplay::set_keymap_override(keymap_qwerty());
+
+    // More hits than a page holds are counted, and the first ones shown.
+    field->setText("k");
+    QVERIFY(results->hit_count() > KeycodeSearchResults::MAX_SHOWN);
+    QCOMPARE(results->hit_buttons().size(), KeycodeSearchResults::MAX_SHOWN);
+    QVERIFY(results->status().contains(QString::number(results->hit_count())));
 }
 
 QTEST_MAIN(TestTabbedKeycodes)

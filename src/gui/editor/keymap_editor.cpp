@@ -314,7 +314,9 @@ int KeymapEditor::picker_rows_height() const
     const int frames = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) +
                        2 * style->pixelMetric(QStyle::PM_TabBarBaseOverlap) + 8;
     const int tab_bar = tabbed_keycodes->all_keycodes()->tabBar()->sizeHint().height();
-    return tab_bar + frames + margins + PICKER_ROWS * side + (PICKER_ROWS - 1) * gap;
+    const int search = tabbed_keycodes->search_field()->sizeHint().height() +
+                       std::max(0, tabbed_keycodes->layout()->spacing());
+    return search + tab_bar + frames + margins + PICKER_ROWS * side + (PICKER_ROWS - 1) * gap;
 }
 
 Keyboard* KeymapEditor::live_keyboard() const

@@ -3,18 +3,24 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLayoutItem>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "core/keycodes/keycode_search.h"
 #include "core/keycodes/keycodes.h"
 #include "core/kle/kle_serial.h"
 #include "gui/widgets/flowlayout.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/keycode_pictures.h"
+#include "gui/widgets/keycode_search_results.h"
 #include "gui/widgets/square_button.h"
 
 bool keycode_filter_any(int)
@@ -488,6 +494,23 @@ void FilteredTabbedKeycodes::recreate_keycode_buttons()
     }
 }
 
+std::vector<const KeycodeGroup*> FilteredTabbedKeycodes::search_groups() const
+{
+    std::vector<const KeycodeGroup*> groups;
+    for (const Tab* tab : tabs_) {
+        if (indexOf(const_cast<Tab*>(tab)) < 0)
+            continue;
+        const QList<AlternativeDisplay*>& alts = tab->alternatives();
+        for (auto it = alts.crbegin(); it != alts.crend(); ++it) {
+            for (const KeycodeGroup* group : (*it)->groups()) {
+                if (std::find(groups.begin(), groups.end(), group) == groups.end())
+                    groups.push_back(group);
+            }
+        }
+    }
+    return groups;
+}
+
 void FilteredTabbedKeycodes::resizeEvent(QResizeEvent* event)
 {
     QTabWidget::resizeEvent(event);
@@ -514,6 +537,14 @@ TabbedKeycodes::TabbedKeycodes(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    search_field_ = new QLineEdit(this);
+    search_field_->setObjectName("keycode_search");
+    search_field_->setPlaceholderText(tr("搜索键码：名称、标签、说明或 0x 键值 (Ctrl+F)"));
+    search_field_->setClearButtonEnabled(true);
+    search_field_->installEventFilter(this);
+    connect(search_field_, &QLineEdit::textChanged, this, &TabbedKeycodes::run_search);
+    connect(search_field_, &QLineEdit::returnPressed, this, &TabbedKeycodes::pick_first_hit);
+    layout->addWidget(search_field_);
 }
 
 TabbedKeycodes::~TabbedKeycodes()
@@ -535,12 +566,12 @@ FilteredTabbedKeycodes* TabbedKeycodes::ensure_set(bool basic) const
     // Hidden before it joins, so that only the set the filter wants is ever shown.
     set->hide();
     self->layout()->addWidget(set);
-    if (basic == basic_)
+    if (basic == basic_ && !searching())
         set->show();
     return set;
 }
 
-void TabbedKeycodes::apply_filter() const
+void TabbedKeycodes::apply_filter()
 {
     // Before the first show nothing is made for it; sets already asked for follow.
     if (!shown_once_) {
@@ -550,6 +581,13 @@ void TabbedKeycodes::apply_filter() const
             basic_keycodes_->setVisible(basic_);
         return;
     }
+    if (searching()) {
+        // The hits follow the filter; the tab sets stay out of sight.
+        run_search();
+        return;
+    }
+    if (search_results_)
+        search_results_->hide();
     FilteredTabbedKeycodes* shown = ensure_set(basic_);
     FilteredTabbedKeycodes* hidden = basic_ ? all_keycodes_ : basic_keycodes_;
     // Hide first: the set that goes away never lays out again.
@@ -588,6 +626,96 @@ void TabbedKeycodes::recreate_keycode_buttons()
         if (set)
             set->recreate_keycode_buttons();
     }
+    // The hits may stand for entries the catalogue has just replaced.
+    if (searching())
+        run_search();
+    else if (search_results_)
+        search_results_->clear();
+}
+
+bool TabbedKeycodes::searching() const
+{
+    return !search_field_->text().trimmed().isEmpty();
+}
+
+void TabbedKeycodes::run_search()
+{
+    const KeycodeSearch search(search_field_->text());
+    if (search.empty()) {
+        if (search_results_)
+            search_results_->clear();
+        apply_filter();
+        return;
+    }
+    if (!search_results_) {
+        search_results_ = new KeycodeSearchResults(this);
+        search_results_->setObjectName("keycode_search_results");
+        search_results_->hide();
+        connect(search_results_, &KeycodeSearchResults::keycode_changed, this,
+                &TabbedKeycodes::keycode_changed);
+        layout()->addWidget(search_results_);
+    }
+    for (FilteredTabbedKeycodes* set : {all_keycodes_, basic_keycodes_}) {
+        if (set)
+            set->hide();
+    }
+    const KeymapOverride& table = KeycodeDisplay::keymap_override();
+    std::function<QString(const Keycode&)> shown_label;
+    if (!table.isEmpty())
+        shown_label = [&table](const Keycode& entry) { return table.value(entry.qmk_id()); };
+    const KeycodeFilter filter = basic_ ? keycode_filter_masked : nullptr;
+    search_results_->show_hits(
+        search.find(ensure_set(basic_)->search_groups(), filter, shown_label));
+    search_results_->show();
+}
+
+void TabbedKeycodes::pick_first_hit()
+{
+    if (!searching() || !search_results_)
+        return;
+    const QList<SquareButton*> hits = search_results_->hit_buttons();
+    if (hits.isEmpty() || !hits.first()->keycode())
+        return;
+    // Selected, so that the next word typed replaces this one.
+    search_field_->selectAll();
+    emit keycode_changed(hits.first()->keycode()->code());
+}
+
+void TabbedKeycodes::focus_search()
+{
+    search_field_->setFocus(Qt::ShortcutFocusReason);
+    search_field_->selectAll();
+}
+
+TabbedKeycodes* TabbedKeycodes::visible_picker(QWidget* window)
+{
+    if (tray_ && tray_->isVisible() && tray_->window() == window)
+        return tray_;
+    for (TabbedKeycodes* picker : window->findChildren<TabbedKeycodes*>()) {
+        if (picker->isVisible())
+            return picker;
+    }
+    return nullptr;
+}
+
+bool TabbedKeycodes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == search_field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && !search_field_->text().isEmpty()) {
+            search_field_->clear();
+            return true;
+        }
+        // Down walks from the field into the hits.
+        if (key == Qt::Key_Down && searching() && search_results_) {
+            const QList<SquareButton*> hits = search_results_->hit_buttons();
+            if (!hits.isEmpty()) {
+                hits.first()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabbedKeycodes::make_tray()

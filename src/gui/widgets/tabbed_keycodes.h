@@ -17,6 +17,8 @@
 
 class FlowLayout;
 class KeycodeGroup;
+class KeycodeSearchResults;
+class QLineEdit;
 class QGridLayout;
 class QStackedLayout;
 class SquareButton;
@@ -85,6 +87,7 @@ public:
     bool is_built() const { return body_ != nullptr; }
 
     DisplayKeyboard* picture() const;
+    const std::vector<const KeycodeGroup*>& groups() const { return groups_; }
     const QList<SquareButton*>& keycode_buttons() const;
     const QList<SquareButton*>& prefix_buttons() const;
 
@@ -167,6 +170,9 @@ public:
 
     KeycodeFilter keycode_filter() const { return keycode_filter_; }
     const QList<Tab*>& all_tabs() const { return tabs_; }
+    // The groups behind the tabs in the tab bar, tab by tab, the full list of a tab
+    // before the ones beside its pictures: what a search looks through.
+    std::vector<const KeycodeGroup*> search_groups() const;
 
     // Rebuilds the buttons from the current catalogue groups and shows only the tabs
     // that have some; the current tab stays current when it still exists.
@@ -200,6 +206,15 @@ public:
     void set_keycode_filter(KeycodeFilter keycode_filter);
     void recreate_keycode_buttons();
 
+    // The search field above the tabs: while it holds text, the hits of every tab take
+    // the tabs' place; Enter picks the first hit, Escape clears the field.
+    QLineEdit* search_field() const { return search_field_; }
+    KeycodeSearchResults* search_results() const { return search_results_; }
+    bool searching() const;
+    void focus_search();
+    // The picker the user can see in the window, if any (the tray comes first).
+    static TabbedKeycodes* visible_picker(QWidget* window);
+
     void make_tray();
     bool is_tray() const { return is_tray_; }
     KeycodeTrayTarget* target() const { return target_; }
@@ -223,12 +238,17 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void set_target(KeycodeTrayTarget* target);
     FilteredTabbedKeycodes* ensure_set(bool basic) const;
-    void apply_filter() const;
+    void apply_filter();
+    void run_search();
+    void pick_first_hit();
 
+    QLineEdit* search_field_ = nullptr;
+    KeycodeSearchResults* search_results_ = nullptr;
     mutable FilteredTabbedKeycodes* all_keycodes_ = nullptr;
     bool basic_ = false;
     bool shown_once_ = false;

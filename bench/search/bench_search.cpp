@@ -1,0 +1,101 @@
+// Times one keystroke in the keycode picker's search field on the largest catalogue:
+// the key event, the search, the hit buttons and the layout and paint that follow,
+// all on the interface thread. The floor is one frame at 60 Hz (16 ms): a keystroke
+// must not take longer.
+//
+//   bench_search [rounds]     (default 10; offscreen unless QT_QPA_PLATFORM says otherwise)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bench/support/big_catalogue.h"
+#include "gui/widgets/keycode_search_results.h"
+#include "gui/widgets/tabbed_keycodes.h"
+
+namespace {
+
+constexpr double FRAME_MS = 1000.0 / 60;
+
+// What users type, a character at a time; each word starts from an empty field.
+const char* const WORDS[] = {"kc_volu", "音量", "LT(", "0x7C", "ctrl", "rgb", "macro", "a"};
+
+void press(QWidget* field, const QString& text, int key = 0)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &event);
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+    recreate_keyboard_keycodes(big_keyboard());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* picker = new TabbedKeycodes();
+    layout->addWidget(picker);
+    window.resize(1024, 500);
+    window.show();
+    settle();
+    QLineEdit* field = picker->search_field();
+
+    std::vector<double> strokes;
+    double worst = 0;
+    QString worst_text;
+    int most_hits = 0;
+    QElapsedTimer t;
+    for (int r = 0; r < rounds; ++r) {
+        for (const char* word : WORDS) {
+            for (const QChar c : QString::fromUtf8(word)) {
+                t.start();
+                press(field, QString(c));
+                settle();
+                const double ms = t.nsecsElapsed() / 1e6;
+                strokes.push_back(ms);
+                if (ms > worst) {
+                    worst = ms;
+                    worst_text = field->text();
+                }
+                most_hits = std::max(most_hits, picker->search_results()->hit_count());
+            }
+            // Escape: back to the tabs.
+            t.start();
+            press(field, QString(), Qt::Key_Escape);
+            settle();
+            strokes.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+
+    std::sort(strokes.begin(), strokes.end());
+    const double median = strokes[strokes.size() / 2];
+    const double p95 = strokes[strokes.size() * 95 / 100];
+    std::printf("catalogue entries: %zu; most hits for one text: %d; keystrokes: %zu\n",
+                KEYCODES.size(), most_hits, strokes.size());
+    std::printf("floor: one frame                  %8.2f ms\n", FRAME_MS);
+    std::printf("keystroke, median                 %8.2f ms  (%.2fx the frame)\n", median,
+                median / FRAME_MS);
+    std::printf("keystroke, 95th percentile        %8.2f ms  (%.2fx the frame)\n", p95,
+                p95 / FRAME_MS);
+    std::printf("keystroke, worst (\"%s\")  %8.2f ms  (%.2fx the frame, goal <= 1x)\n",
+                qPrintable(worst_text), worst, worst / FRAME_MS);
+    return 0;
+}

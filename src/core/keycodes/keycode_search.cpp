@@ -1,0 +1,111 @@
+#include "core/keycodes/keycode_search.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+#include "core/keycodes/keycodes.h"
+
+namespace {
+
+// Labels break lines for the key face; a search sees one line.
+QString flat(const QString& label)
+{
+    QString s = label;
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s.trimmed();
+}
+
+bool equals(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+KeycodeSearch::KeycodeSearch(const QString& text) : whole_(text.simplified())
+{
+    words_ = whole_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression hex(QStringLiteral("^0[xX]([0-9a-fA-F]{1,4})$"));
+    const auto m = hex.match(whole_);
+    if (m.hasMatch()) {
+        hex_digits_ = m.captured(1).toUpper();
+        number_ = hex_digits_.toInt(nullptr, 16);
+    }
+}
+
+KeycodeSearch::Rank KeycodeSearch::rank(const Keycode& entry, const QString& shown_label) const
+{
+    if (words_.isEmpty())
+        return NONE;
+    const QString label = flat(entry.label());
+    const QString shown = flat(shown_label);
+    // The names, the primary one first, and the names the recorder knows it by
+    // ("ctrl", "left ctrl").
+    const QStringList names = entry.alias() + entry.recorder_alias();
+
+    if (number_ >= 0) {
+        if (entry.code() == number_)
+            return EXACT;
+        // "0x7" also offers 0x70..0x7F and 0x7000.., in numeric order of the catalogue.
+        const QString code_hex = QString::number(entry.code(), 16).toUpper();
+        if (code_hex.startsWith(hex_digits_))
+            return CONTAINS;
+    }
+
+    const QString kc = QStringLiteral("KC_") + whole_;
+    for (const QString& name : names) {
+        if (equals(name, whole_) || equals(name, kc))
+            return EXACT;
+    }
+    if ((!label.isEmpty() && equals(label, whole_)) || (!shown.isEmpty() && equals(shown, whole_)))
+        return EXACT;
+    for (const QString& name : names) {
+        if (name.startsWith(whole_, Qt::CaseInsensitive) ||
+            name.startsWith(kc, Qt::CaseInsensitive))
+            return PREFIX;
+    }
+    if (label.startsWith(whole_, Qt::CaseInsensitive) ||
+        shown.startsWith(whole_, Qt::CaseInsensitive))
+        return PREFIX;
+
+    const QString description = entry.tooltip().value_or(QString());
+    for (const QString& word : words_) {
+        bool found = label.contains(word, Qt::CaseInsensitive) ||
+                     shown.contains(word, Qt::CaseInsensitive) ||
+                     description.contains(word, Qt::CaseInsensitive);
+        for (int i = 0; !found && i < names.size(); ++i)
+            found = names[i].contains(word, Qt::CaseInsensitive);
+        if (!found)
+            return NONE;
+    }
+    return CONTAINS;
+}
+
+std::vector<const Keycode*> KeycodeSearch::find(
+    const std::vector<const KeycodeGroup*>& groups, bool (*filter)(int),
+    const std::function<QString(const Keycode&)>& shown_label) const
+{
+    std::vector<std::pair<int, const Keycode*>> hits;
+    if (words_.isEmpty())
+        return {};
+    QSet<const Keycode*> seen;
+    for (const KeycodeGroup* group : groups) {
+        for (const Keycode* entry : *group) {
+            if ((filter && !filter(entry->code())) || seen.contains(entry))
+                continue;
+            seen.insert(entry);
+            const Rank r = rank(*entry, shown_label ? shown_label(*entry) : QString());
+            if (r != NONE)
+                hits.emplace_back(r, entry);
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<const Keycode*> out;
+    out.reserve(hits.size());
+    for (const auto& hit : hits)
+        out.push_back(hit.second);
+    return out;
+}
