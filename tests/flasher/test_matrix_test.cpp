@@ -9,6 +9,7 @@
 #include "core/device/kelo_device.h"
 #include "core/hid/hid_backend.h"
 #include "core/protocol/keyboard.h"
+#include "emulator/demo_keyboard.h"
 #include "emulator/emulated_keyboard.h"
 #include "emulator/emulator_backend.h"
 #include "gui/dialogs/dialogs.h"
@@ -17,6 +18,7 @@
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
+#include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "tests/support/keymap_fixture.h"
 
@@ -36,6 +38,7 @@ private slots:
     void locked_keyboard_offers_unlock();
     void keyboard_gone_stops_silently_data();
     void keyboard_gone_stops_silently();
+    void keyboard_fits_a_small_window();
 
 private:
     void start(const EmulatedKeyboardConfig& config = keymap_test_config());
@@ -76,6 +79,27 @@ void TestMatrixTest::start(const EmulatedKeyboardConfig& config)
         if (auto* m = dynamic_cast<MatrixTest*>(e))
             tester = m;
     QVERIFY(tester);
+}
+
+void TestMatrixTest::keyboard_fits_a_small_window()
+{
+    // A 75 % keyboard in a 1024 x 768 window: drawn smaller, never cut off.
+    start(demo_keyboard_config());
+    window->resize(1024, 768);
+    window->show();
+    show_matrix_tab();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    KeyboardWidget* kw = tester->keyboardWidget;
+    QTRY_VERIFY(kw->get_scale() < 1.0);
+    const QRect drawn(kw->mapTo(window.get(), QPoint(0, 0)), kw->size());
+    QVERIFY2(window->rect().contains(drawn), qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                            .arg(drawn.x())
+                                                            .arg(drawn.y())
+                                                            .arg(drawn.width())
+                                                            .arg(drawn.height())
+                                                            .arg(window->width())
+                                                            .arg(window->height())));
+    QVERIFY(tester->reset_btn->isVisible());
 }
 
 void TestMatrixTest::show_matrix_tab()

@@ -15,6 +15,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/widgets/any_keycode_dialog.h"
+#include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -235,7 +236,7 @@ void TestKeymapEditor::layers_and_zoom()
     QVERIFY(f.widget()->minimumSizeHint().width() > width);
     for (int i = 0; i < 30; ++i)
         f.editor->layer_buttons[3]->click();  // -
-    QCOMPARE(f.widget()->get_scale(), KeymapEditor::MIN_ZOOM);
+    QCOMPARE(f.widget()->get_scale(), KeyboardArea::MIN_ZOOM);
     QVERIFY(f.widget()->minimumSizeHint().width() > 2 * f.widget()->padding);
 }
 

@@ -21,6 +21,7 @@
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/any_keycode_dialog.h"
+#include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -143,7 +144,7 @@ void TestKeymapWindowSize::keyboard_and_three_picker_rows_fit()
                             .arg(room.width())
                             .arg(room.height())));
     QVERIFY(kw->get_scale() < 1.0);  // the demo board needs more than 1024 pixels
-    QVERIFY(kw->get_scale() >= KeymapEditor::MIN_ZOOM);
+    QVERIFY(kw->get_scale() >= KeyboardArea::MIN_ZOOM);
 
     // Three rows of picker keys are visible on the picker's page.
     QScrollArea* page = picker_page();

@@ -33,49 +33,11 @@
 #include "gui/editor/keyboard_write_command.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/widgets/any_keycode_dialog.h"
+#include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/pressed_keycode.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
-
-namespace {
-// The shown keys' extent at zoom 1, padding included (what the widget's size is made of).
-QSizeF keyboard_extent(const KeyboardWidget* kw)
-{
-    double right = 0, bottom = 0;
-    for (const KeyItem* w : kw->widgets) {
-        right = std::max(right, w->bbox.right());
-        bottom = std::max(bottom, w->bbox.bottom());
-    }
-    return {right, bottom};
-}
-
-// Asks for the room the keyboard needs at its natural size (or at the user's zoom) but
-// takes any smaller height the tab has left: the keyboard then scales down or scrolls,
-// and never makes the window larger than the screen.
-class KeyboardArea : public QScrollArea {
-public:
-    KeyboardArea(KeyboardWidget* keyboard, const bool* fit) : keyboard_(keyboard), fit_(fit) {}
-
-    QSize sizeHint() const override
-    {
-        const QSizeF extent = keyboard_extent(keyboard_);
-        const double scale = *fit_ ? 1.0 : keyboard_->get_scale();
-        const int pad = 2 * keyboard_->padding;
-        return QSize(int(std::ceil(extent.width() * scale)) + pad,
-                     int(std::ceil(extent.height() * scale)) + pad);
-    }
-    QSize minimumSizeHint() const override
-    {
-        const int unit = fontMetrics().height();
-        return QSize(8 * unit, 5 * unit);
-    }
-
-private:
-    KeyboardWidget* keyboard_;
-    const bool* fit_;
-};
-}  // namespace
 
 void ClickableWidget::mousePressEvent(QMouseEvent* event)
 {
@@ -122,18 +84,10 @@ KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
     holder_layout->addWidget(container, 0, Qt::AlignHCenter | Qt::AlignTop);
     connect(holder, &ClickableWidget::clicked, this, &KeymapEditor::on_empty_space_clicked);
 
-    keyboard_area = new KeyboardArea(container, &fit_zoom);
+    keyboard_area = new KeyboardArea(container, holder);
     keyboard_area->setObjectName("keymap_keyboard_area");
-    keyboard_area->setFrameShape(QFrame::NoFrame);
-    keyboard_area->setWidgetResizable(true);
     keyboard_area->setStyleSheet(
         "#keymap_keyboard_area, #keymap_keyboard_holder { background-color: transparent; }");
-    // While the zoom follows the room, the keyboard always fits: no scroll bars, whose
-    // coming and going would change the room again.
-    keyboard_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    keyboard_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    keyboard_area->setWidget(holder);
-    keyboard_area->viewport()->installEventFilter(this);
 
     auto* vbox = new QVBoxLayout();
     vbox->addLayout(layout_labels_container);
@@ -239,36 +193,15 @@ void KeymapEditor::rebuild_layers()
     }
 }
 
-void KeymapEditor::adjust_zoom(double delta)
+bool KeymapEditor::zoom_follows_size() const
 {
-    // Kept on whole tenths so repeated steps do not drift.
-    double zoom = std::round((container->get_scale() + delta) * 10) / 10;
-    container->set_scale(std::max(MIN_ZOOM, zoom));
-    if (fit_zoom) {
-        fit_zoom = false;
-        keyboard_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        keyboard_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
-    refresh_layer_display();
+    return keyboard_area->zoom_follows_size();
 }
 
-bool KeymapEditor::fit_to_area()
+void KeymapEditor::adjust_zoom(double delta)
 {
-    if (!fit_zoom || !keyboard_area->viewport()->isVisible())
-        return false;
-    const QSizeF extent = keyboard_extent(container);
-    if (extent.width() <= 0 || extent.height() <= 0)
-        return false;
-    const QSize room = keyboard_area->viewport()->size();
-    const int pad = 2 * container->padding;
-    double zoom =
-        std::min((room.width() - pad) / extent.width(), (room.height() - pad) / extent.height());
-    // Thousandths, rounded down, so the rounded widget size never exceeds the room.
-    zoom = std::clamp(std::floor(zoom * 1000) / 1000, MIN_ZOOM, 1.0);
-    if (zoom == container->get_scale())
-        return false;
-    container->set_scale(zoom);
-    return true;
+    keyboard_area->adjust_zoom(delta);
+    refresh_layer_display();
 }
 
 bool KeymapEditor::eventFilter(QObject* watched, QEvent* event)
@@ -276,10 +209,6 @@ bool KeymapEditor::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && btn_assign_by_press->isChecked() &&
         assign_pressed_key(*static_cast<QKeyEvent*>(event)))
         return true;
-    if (watched == keyboard_area->viewport() && event->type() == QEvent::Resize && fit_to_area()) {
-        container->update_layout();
-        container->update();
-    }
     return BasicEditor::eventFilter(watched, event);
 }
 
@@ -344,7 +273,7 @@ void KeymapEditor::refresh_layer_display()
     if (!live_keyboard())
         return;
     container->update_layout();
-    if (fit_to_area())
+    if (keyboard_area->fit_to_room())
         container->update_layout();
     keyboard_area->updateGeometry();
     for (int layer = 0; layer < layer_count_shown && layer < layer_buttons.size(); ++layer)

@@ -9,12 +9,12 @@
 
 class Keyboard;
 class KeyboardWidget;
+class KeyboardArea;
 class KeyItem;
 class LayoutEditor;
 class QHBoxLayout;
 class QKeyEvent;
 class QPushButton;
-class QScrollArea;
 class QUndoStack;
 class QVBoxLayout;
 class TabbedKeycodes;
@@ -37,10 +37,8 @@ protected:
 class KeymapEditor : public BasicEditor, public KeymapOverrideClient {
     Q_OBJECT
 public:
-    // Zoom steps of the "+" and "-" buttons, and the smallest zoom that still draws
-    // legible, clickable keys.
+    // Zoom steps of the "+" and "-" buttons.
     static constexpr double ZOOM_STEP = 0.1;
-    static constexpr double MIN_ZOOM = 0.3;
     // Rows of picker keys that stay visible below the keyboard, however small the tab.
     static constexpr int PICKER_ROWS = 3;
 
@@ -61,12 +59,9 @@ public:
     void set_key(int keycode);
     void switch_layer(int layer);
     void refresh_layer_display();
-    // Changes the keyboard widget's zoom by delta, not below MIN_ZOOM. From then on the
-    // zoom is the user's and the keyboard scrolls when it does not fit.
+    // Changes the keyboard widget's zoom by delta (see KeyboardArea::adjust_zoom).
     void adjust_zoom(double delta);
-    // Until the user zooms, the keyboard is drawn as large as the room it has allows,
-    // at most at its natural size.
-    bool zoom_follows_size() const { return fit_zoom; }
+    bool zoom_follows_size() const;
     // The height the picker needs to show PICKER_ROWS rows of keys.
     int picker_rows_height() const;
 
@@ -80,7 +75,7 @@ public:
     int current_layer = 0;
     KeyboardWidget* container;
     // Holds the keyboard; scrolls it only when the user zoomed it past the room there is.
-    QScrollArea* keyboard_area;
+    KeyboardArea* keyboard_area;
     TabbedKeycodes* tabbed_keycodes;
     // The layer buttons, then "+" and "-".
     QList<QPushButton*> layer_buttons;
@@ -105,9 +100,6 @@ private:
     // The kept keyboard object, or null once its device dropped it (a reopen that
     // failed replaces it): an invalid rebuild keeps the last keyboard for display.
     Keyboard* live_keyboard() const;
-    // In fit mode: the zoom at which the shown keys fill the keyboard area; true when
-    // it changed.
-    bool fit_to_area();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Assigns the keycode of a physical key press to the selected key; false when the
     // press is not for this tab (a text field has the focus, the tab is hidden, ...).
@@ -120,5 +112,4 @@ private:
     QHBoxLayout* layout_layers;
     QVBoxLayout* layout_size;
     int layer_count_shown = 0;
-    bool fit_zoom = true;
 };

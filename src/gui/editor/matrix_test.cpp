@@ -13,6 +13,7 @@
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
 
 namespace {
@@ -42,9 +43,15 @@ MatrixTest::MatrixTest(LayoutEditor* layout_editor, QWidget* parent)
     buttons->addWidget(unlock_btn);
     buttons->addWidget(reset_btn);
 
+    auto* holder = new QWidget();
+    auto* holder_layout = new QHBoxLayout(holder);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    holder_layout->addWidget(keyboardWidget, 0, Qt::AlignHCenter | Qt::AlignTop);
+    keyboard_area = new KeyboardArea(keyboardWidget, holder);
+    keyboard_area->setObjectName("matrix_keyboard_area");
+
     auto* vbox = new QVBoxLayout();
-    vbox->addWidget(keyboardWidget);
-    vbox->setAlignment(keyboardWidget, Qt::AlignHCenter);
+    vbox->addWidget(keyboard_area, 1);
     vbox->addLayout(buttons);
 
     page_ = new QWidget();
@@ -92,6 +99,7 @@ void MatrixTest::rebuild(std::shared_ptr<KeloDevice> dev)
     if (valid()) {
         keyboard = static_cast<KeloKeyboard*>(device.get())->keyboard.get();
         keyboardWidget->set_keys(keyboard->keys, keyboard->encoders);
+        redraw();
     } else {
         keyboard = nullptr;
         timer->stop();
@@ -199,6 +207,7 @@ void MatrixTest::reset_keyboard_widget()
 
 void MatrixTest::redraw()
 {
+    keyboard_area->fit_to_room();
     keyboardWidget->update_layout();
     keyboardWidget->update();
     keyboardWidget->updateGeometry();

@@ -6,6 +6,7 @@
 #include "gui/editor/basic_editor.h"
 
 class Keyboard;
+class KeyboardArea;
 class KeyboardWidget;
 class LayoutEditor;
 class QLabel;
@@ -45,6 +46,8 @@ public:
     static bool matrix_fits(int rows, int cols);
 
     KeyboardWidget* keyboardWidget;
+    // Draws the keyboard as large as the tab allows.
+    KeyboardArea* keyboard_area;
     QPushButton* unlock_btn;
     QLabel* unlock_lbl;
     QPushButton* reset_btn;
