@@ -577,6 +577,12 @@ void TestTabbedKeycodes::tray_deselects_its_previous_target()
     QCOMPARE(tray.target(), &second);
     QVERIFY(!tray.all_keycodes()->isHidden());
 
+    // A search in the tray serves the current target too.
+    tray.search_field()->setText("0x04");
+    QTest::keyClick(tray.search_field(), Qt::Key_Return);
+    QCOMPARE(second.codes, QList<int>({0x04}));
+    second.codes.clear();
+
     // Codes and the any-key request go to the current target only.
     emit tray.all_keycodes()->keycode_changed(0x04);
     emit tray.all_keycodes()->anykey();
@@ -588,6 +594,7 @@ void TestTabbedKeycodes::tray_deselects_its_previous_target()
     QCOMPARE(second.deselects, 1);
     QCOMPARE(tray.target(), nullptr);
     QVERIFY(tray.isHidden());
+    QVERIFY(tray.search_field()->text().isEmpty());
     emit tray.all_keycodes()->keycode_changed(0x05);
     QCOMPARE(second.codes, QList<int>({0x04}));
     TabbedKeycodes::close_tray();

@@ -783,6 +783,8 @@ void TabbedKeycodes::close_tray()
     if (previous)
         previous->deselect();
     tray->hide();
+    // The next chooser starts from the tabs, not from the last one's search.
+    tray->search_field_->clear();
 }
 
 TabWidgetWithKeycodes::TabWidgetWithKeycodes(QWidget* parent) : QTabWidget(parent)
