@@ -1,0 +1,48 @@
+#include "gui/widgets/lazy_page.h"
+
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+LazyPage::LazyPage(QWidget* parent) : QWidget(parent) {}
+
+LazyPage::LazyPage(std::function<void()> build, QWidget* parent)
+    : QWidget(parent), build_(std::move(build))
+{}
+
+void LazyPage::build()
+{
+    if (build_)
+        build_();
+}
+
+void LazyPage::ensure_built()
+{
+    if (built_)
+        return;
+    built_ = true;
+    build();
+    if (!isVisible())
+        return;
+    // Made while the page is on screen: its new children are shown now, not one event
+    // loop pass later, so the first paint already has them.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() &&
+            !(child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            child->show();
+}
+
+void LazyPage::showEvent(QShowEvent* event)
+{
+    ensure_built();
+    QWidget::showEvent(event);
+}
+
+void remove_all_tabs(QTabWidget* tabs)
+{
+    const int current = tabs->currentIndex();
+    for (int i = tabs->count() - 1; i >= 0; --i)
+        if (i != current)
+            tabs->removeTab(i);
+    while (tabs->count() > 0)
+        tabs->removeTab(0);
+}
