@@ -176,7 +176,11 @@ private:
     struct EditorSlot {
         Tab tab;
         BasicEditor* editor;
-        QWidget* home;  // holds the editor while it is not a tab page
+        // Holds the editor until its page is first shown, and the page while it is not
+        // a tab.
+        QWidget* home;
+        // The editor's tab page, made once; in the tab widget while the editor is valid.
+        EditorContainer* container;
     };
     AppContext* appctx_;
     QList<EditorSlot> editor_slots_;

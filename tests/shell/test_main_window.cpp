@@ -446,6 +446,8 @@ void TestMainWindow::editor_widgets_survive_tab_refreshes()
         QVERIFY(label);
         int index = page_index(w->tabs, keymap);
         QVERIFY(index >= 0);
+        // The page takes the editor's widgets when first shown, and keeps them.
+        static_cast<EditorContainer*>(w->tabs->widget(index))->ensure_built();
         QCOMPARE(label->parentWidget(), w->tabs->widget(index));
     }
     // Not valid any more: the page goes, the editor and its widgets stay.

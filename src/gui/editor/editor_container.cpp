@@ -2,14 +2,18 @@
 
 #include "gui/editor/basic_editor.h"
 
-EditorContainer::EditorContainer(BasicEditor* ed, QWidget* parent) : QWidget(parent), editor(ed)
+EditorContainer::EditorContainer(BasicEditor* ed, QWidget* parent) : LazyPage(parent), editor(ed)
 {
-    // Qt takes the layout, with its widgets, away from the page that held it before.
-    setLayout(editor);
     connect(this, &EditorContainer::clicked, editor, &BasicEditor::on_container_clicked);
 }
 
 EditorContainer::~EditorContainer() = default;
+
+void EditorContainer::build()
+{
+    // Qt takes the layout, with its widgets, away from the widget that held it before.
+    setLayout(editor);
+}
 
 void EditorContainer::mousePressEvent(QMouseEvent* event)
 {
