@@ -1,6 +1,6 @@
 #include "gui/widgets/lazy_page.h"
 
-#include <QSignalBlocker>
+#include <QLayout>
 #include <QTabWidget>
 
 LazyPage::LazyPage(QWidget* parent) : QWidget(parent) {}
@@ -24,11 +24,17 @@ void LazyPage::ensure_built()
     if (!isVisible())
         return;
     // Made while the page is on screen: its new children are shown now, not one event
-    // loop pass later, so the first paint already has them.
+    // loop pass later, so the first paint already has them. A layout set now was not
+    // there when the page was shown, so nothing would lay it out: that happens here.
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isWindow() &&
             !(child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)))
             child->show();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    updateGeometry();
 }
 
 void LazyPage::showEvent(QShowEvent* event)
