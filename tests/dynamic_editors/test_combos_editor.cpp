@@ -56,7 +56,8 @@ void TestCombosEditor::pages_show_the_table()
     DynamicEditorFixture<Combos> f(combo_config());
     Combos* e = f.editor;
     QVERIFY(e->valid());
-    QCOMPARE(e->combo_entries_available.size(), 128);
+    // Pages are made as far as the table needs them.
+    QCOMPARE(e->combo_entries_available.size(), e->tabs->count());
     QCOMPARE(e->combo_entries.size(), 2);
     QCOMPARE(e->tabs->count(), 2);
     QCOMPARE(e->tabs->tabText(0), QString("1"));

@@ -93,7 +93,8 @@ void TestKeyOverrideEditor::pages_show_the_table()
     DynamicEditorFixture<KeyOverride> f(override_config());
     KeyOverride* e = f.editor;
     QVERIFY(e->valid());
-    QCOMPARE(e->key_override_entries_available.size(), 128);
+    // Pages are made as far as the table needs them.
+    QCOMPARE(e->key_override_entries_available.size(), e->tabs->count());
     QCOMPARE(e->tabs->count(), 2);
     QCOMPARE(e->tabs->tabText(0), QString("1"));
     QCOMPARE(e->tabs->tabText(1), QString("2"));

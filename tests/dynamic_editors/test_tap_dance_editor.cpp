@@ -76,7 +76,8 @@ void TestTapDanceEditor::pages_show_the_table()
     DynamicEditorFixture<TapDance> f(tap_dance_config());
     TapDance* e = f.editor;
     QVERIFY(e->valid());
-    QCOMPARE(e->tap_dance_entries_available.size(), 128);
+    // Pages are made as far as the table needs them.
+    QCOMPARE(e->tap_dance_entries_available.size(), e->tabs->count());
     QVERIFY(e->tap_dance_entries == e->tap_dance_entries_available.mid(0, 3));
     QCOMPARE(tab_titles(e->tabs), (QStringList{"0", "1", "2"}));
     QVERIFY(!e->btn_save->isEnabled());

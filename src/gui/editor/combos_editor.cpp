@@ -64,12 +64,6 @@ ComboEntry ComboEntryUI::save() const
 
 Combos::Combos(QWidget* parent) : DynamicEntryEditor("combo_tabs", parent)
 {
-    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
-        auto* page = new ComboEntryUI(x, tabs);
-        page->hide();
-        connect(page, &ComboEntryUI::key_changed, this, &Combos::on_key_changed);
-        combo_entries_available.append(page);
-    }
     addWidget(tabs);
 }
 
@@ -83,6 +77,13 @@ void Combos::rebuild_entries()
     remove_all_tabs(tabs);
     const int shown =
         dynamic_entry_pages(std::min(keyboard->combo_count, int(keyboard->combo_entries.size())));
+    // Pages are made as the first keyboard that needs them comes, then kept.
+    while (combo_entries_available.size() < shown) {
+        auto* page = new ComboEntryUI(combo_entries_available.size(), tabs);
+        page->hide();
+        connect(page, &ComboEntryUI::key_changed, this, &Combos::on_key_changed);
+        combo_entries_available.append(page);
+    }
     combo_entries = combo_entries_available.mid(0, shown);
     for (ComboEntryUI* page : combo_entries) {
         tabs->addTab(page, QString::number(page->idx + 1));

@@ -48,6 +48,7 @@ class Combos : public DynamicEntryEditor {
 public:
     explicit Combos(QWidget* parent = nullptr);
 
+    // Every page made so far, by entry; made as keyboards need them and kept.
     QList<ComboEntryUI*> combo_entries_available;
     QList<ComboEntryUI*> combo_entries;
 

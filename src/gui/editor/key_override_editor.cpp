@@ -190,12 +190,6 @@ KeyOverrideEntry KeyOverrideEntryUI::save() const
 
 KeyOverride::KeyOverride(QWidget* parent) : DynamicEntryEditor("key_override_tabs", parent)
 {
-    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
-        auto* page = new KeyOverrideEntryUI(x, tabs);
-        page->hide();
-        connect(page, &KeyOverrideEntryUI::changed, this, &KeyOverride::on_changed);
-        key_override_entries_available.append(page);
-    }
     addWidget(tabs);
 }
 
@@ -209,6 +203,13 @@ void KeyOverride::rebuild_entries()
     remove_all_tabs(tabs);
     const int shown = dynamic_entry_pages(
         std::min(keyboard->key_override_count, int(keyboard->key_override_entries.size())));
+    // Pages are made as the first keyboard that needs them comes, then kept.
+    while (key_override_entries_available.size() < shown) {
+        auto* page = new KeyOverrideEntryUI(key_override_entries_available.size(), tabs);
+        page->hide();
+        connect(page, &KeyOverrideEntryUI::changed, this, &KeyOverride::on_changed);
+        key_override_entries_available.append(page);
+    }
     key_override_entries = key_override_entries_available.mid(0, shown);
     for (KeyOverrideEntryUI* page : key_override_entries) {
         tabs->addTab(page, QString::number(page->idx + 1));

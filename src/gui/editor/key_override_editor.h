@@ -105,6 +105,7 @@ class KeyOverride : public DynamicEntryEditor {
 public:
     explicit KeyOverride(QWidget* parent = nullptr);
 
+    // Every page made so far, by entry; made as keyboards need them and kept.
     QList<KeyOverrideEntryUI*> key_override_entries_available;
     QList<KeyOverrideEntryUI*> key_override_entries;
 

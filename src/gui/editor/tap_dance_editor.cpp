@@ -81,14 +81,6 @@ TapDanceEntry TapDanceEntryUI::save() const
 
 TapDance::TapDance(QWidget* parent) : DynamicEntryEditor("tap_dance_tabs", parent)
 {
-    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
-        auto* page = new TapDanceEntryUI(x, tabs);
-        page->hide();
-        connect(page, &TapDanceEntryUI::key_changed, this, &TapDance::on_key_changed);
-        connect(page, &TapDanceEntryUI::timing_changed, this, &TapDance::on_timing_changed);
-        tap_dance_entries_available.append(page);
-    }
-
     btn_save = new QPushButton(QCoreApplication::translate("TapDance", "保存"));
     connect(btn_save, &QPushButton::clicked, this, &TapDance::on_save);
     btn_revert = new QPushButton(QCoreApplication::translate("TapDance", "恢复"));
@@ -114,6 +106,14 @@ void TapDance::rebuild_entries()
     // never read cannot be shown.
     const int shown = dynamic_entry_pages(
         std::min(keyboard->tap_dance_count, int(keyboard->tap_dance_entries.size())));
+    // Pages are made as the first keyboard that needs them comes, then kept.
+    while (tap_dance_entries_available.size() < shown) {
+        auto* page = new TapDanceEntryUI(tap_dance_entries_available.size(), tabs);
+        page->hide();
+        connect(page, &TapDanceEntryUI::key_changed, this, &TapDance::on_key_changed);
+        connect(page, &TapDanceEntryUI::timing_changed, this, &TapDance::on_timing_changed);
+        tap_dance_entries_available.append(page);
+    }
     tap_dance_entries = tap_dance_entries_available.mid(0, shown);
     for (TapDanceEntryUI* page : tap_dance_entries)
         tabs->addTab(page, QString::number(page->idx));

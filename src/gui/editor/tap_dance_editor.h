@@ -63,6 +63,7 @@ public:
     // Drops the edits not written yet.
     void on_revert();
 
+    // Every page made so far, by entry; made as keyboards need them and kept.
     QList<TapDanceEntryUI*> tap_dance_entries_available;
     QList<TapDanceEntryUI*> tap_dance_entries;
     QPushButton* btn_save;
