@@ -238,7 +238,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     lbl_no_devices->setTextFormat(Qt::RichText);
     lbl_no_devices->setAlignment(Qt::AlignCenter);
     lbl_no_devices->setOpenExternalLinks(false);
-    lbl_no_devices->setText(no_devices_text());
+    // Its text (pictures embedded) is made when the page is first needed.
+    lbl_no_devices->hide();
 
     lbl_access_hint = new QLabel();
     lbl_access_hint->setObjectName("lbl_access_hint");
@@ -301,6 +302,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     } catch (const std::exception& e) {
         UncaughtHook::report(e);
     }
+    // Also when that refresh failed before it could say what to show.
+    update_pages();
     if (start_watcher)
         autorefresh->thread->start();
 }
@@ -756,6 +759,8 @@ void MainWindow::update_pages()
         return;
     const bool devices = combobox_devices->count() > 0;
     const bool no_tabs = devices && tabs->count() == 0;
+    if (!devices && lbl_no_devices->text().isEmpty())
+        lbl_no_devices->setText(no_devices_text());
     lbl_no_devices->setVisible(!devices);
     tabs->setVisible(devices && !no_tabs);
     if (no_tabs)
