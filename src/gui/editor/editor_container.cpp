@@ -11,6 +11,8 @@ EditorContainer::~EditorContainer() = default;
 
 void EditorContainer::build()
 {
+    // While the editor's widgets are still off screen.
+    editor->build_page();
     // Qt takes the layout, with its widgets, away from the widget that held it before.
     setLayout(editor);
 }
