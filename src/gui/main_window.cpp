@@ -357,14 +357,11 @@ void MainWindow::create_editors()
 
 void MainWindow::register_editor(Tab tab, BasicEditor* editor)
 {
-    // Until the editor's page is first shown, a hidden widget of this window holds its
-    // layout (and so its widgets), and the page while it is not a tab.
-    auto* home = new QWidget(this);
-    home->hide();
-    home->setLayout(editor);
-    auto* container = new EditorContainer(editor, home);
+    // The editor's page, made once, holds the editor (and so its widgets) for good; the
+    // window holds the page, hidden, while it is not a tab.
+    auto* container = new EditorContainer(editor, this);
     container->hide();
-    editor_slots_.append({tab, editor, home, container});
+    editor_slots_.append({tab, editor, container});
     rebuild_order_.append(editor);
 }
 
@@ -818,7 +815,7 @@ void MainWindow::on_tab_changed(int index)
     BasicEditor* next = nullptr;
     if (index >= 0) {
         if (auto* container = qobject_cast<EditorContainer*>(tabs->widget(index))) {
-            // An editor is active on its own page, on screen yet or not.
+            // An editor is active with its whole page, on screen yet or not.
             container->ensure_built();
             next = container->editor;
         }

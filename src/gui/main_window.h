@@ -176,9 +176,6 @@ private:
     struct EditorSlot {
         Tab tab;
         BasicEditor* editor;
-        // Holds the editor until its page is first shown, and the page while it is not
-        // a tab.
-        QWidget* home;
         // The editor's tab page, made once; in the tab widget while the editor is valid.
         EditorContainer* container;
     };

@@ -51,6 +51,7 @@ private slots:
     void init();
     void cleanup();
     void pages_show_the_table();
+    void page_first_shown_lays_out_its_entry();
     void key_change_writes_that_entry();
     void tapping_term_waits_for_save_or_next_key_change();
     void revert_drops_unwritten_edits();
@@ -117,6 +118,26 @@ void TestTapDanceEditor::pages_show_the_table()
     old.kelo_protocol = 3;
     DynamicEditorFixture<TapDance> h(old);
     QVERIFY(!h.editor->valid());
+}
+
+void TestTapDanceEditor::page_first_shown_lays_out_its_entry()
+{
+    DynamicEditorFixture<TapDance> f(tap_dance_config());
+    f.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+    TapDanceEntryUI* page = f.editor->tap_dance_entries[1];
+    QVERIFY(!page->built());
+
+    // Made while on screen: shown and laid out like any page (centred, not left at the
+    // origin), with the keyboard's entry.
+    f.editor->tabs->setCurrentIndex(1);
+    QVERIFY(page->built());
+    QCoreApplication::processEvents();
+    QVERIFY(page->kc_inputs[0]->isVisible());
+    const QRect key(page->kc_inputs[0]->mapTo(page, QPoint()), page->kc_inputs[0]->size());
+    QVERIFY(page->rect().contains(key));
+    QVERIFY(key.x() > 0);
+    QCOMPARE(page->save(), f.keyboard()->tap_dance_get(1));
 }
 
 void TestTapDanceEditor::key_change_writes_that_entry()

@@ -151,7 +151,6 @@ private slots:
     void keyboard_selected_rebuilt_and_tabs_in_order();
     void editor_widgets_survive_tab_refreshes();
     void tab_changes_and_page_clicks();
-    void page_first_shown_takes_and_lays_out_its_editor();
     void bootloader_gets_only_its_tabs();
     void device_list_follows_plug_and_unplug();
     void reboot_to_bootloader_follows_the_device();
@@ -447,8 +446,6 @@ void TestMainWindow::editor_widgets_survive_tab_refreshes()
         QVERIFY(label);
         int index = page_index(w->tabs, keymap);
         QVERIFY(index >= 0);
-        // The page takes the editor's widgets when first shown, and keeps them.
-        static_cast<EditorContainer*>(w->tabs->widget(index))->ensure_built();
         QCOMPARE(label->parentWidget(), w->tabs->widget(index));
     }
     // Not valid any more: the page goes, the editor and its widgets stay.
@@ -488,25 +485,6 @@ void TestMainWindow::tab_changes_and_page_clicks()
     log.clear();
     w->on_click_refresh();
     QCOMPARE(log.filter(QRegularExpression("activate")).value(0), QString("keymap:deactivate"));
-}
-
-void TestMainWindow::page_first_shown_takes_and_lays_out_its_editor()
-{
-    bus->add_keyboard(board(1));
-    auto w = make_window();
-    ProbeEditor* matrix =
-        add_probe(*w, MainWindow::Tab::MatrixTest, "matrix", ProbeEditor::Keyboards);
-    w->on_click_refresh();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    auto* page = qobject_cast<EditorContainer*>(w->tabs->widget(page_index(w->tabs, matrix)));
-    QVERIFY(page && !page->built());
-
-    w->tabs->setCurrentWidget(page);
-    QVERIFY(page->built());
-    QCOMPARE(matrix->label->parentWidget(), static_cast<QWidget*>(page));
-    QVERIFY(matrix->label->isVisible());
-    QCOMPARE(page->layout()->geometry(), page->contentsRect());
 }
 
 void TestMainWindow::bootloader_gets_only_its_tabs()

@@ -4,6 +4,9 @@
 
 EditorContainer::EditorContainer(BasicEditor* ed, QWidget* parent) : LazyPage(parent), editor(ed)
 {
+    // Qt takes the layout, with its widgets, away from the widget that held it before.
+    // The page holds them from the start, so the window's size accounts for every page.
+    setLayout(editor);
     connect(this, &EditorContainer::clicked, editor, &BasicEditor::on_container_clicked);
 }
 
@@ -11,10 +14,7 @@ EditorContainer::~EditorContainer() = default;
 
 void EditorContainer::build()
 {
-    // While the editor's widgets are still off screen.
     editor->build_page();
-    // Qt takes the layout, with its widgets, away from the widget that held it before.
-    setLayout(editor);
 }
 
 void EditorContainer::mousePressEvent(QMouseEvent* event)

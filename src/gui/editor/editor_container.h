@@ -5,11 +5,10 @@
 class BasicEditor;
 
 // One tab page: a widget whose layout is the editor. Presses on the page's empty area
-// go to the editor. The page takes the editor (and so its widgets) when it is first
-// shown or ensure_built() asks: until then the editor stays with whoever held it, and
-// a page nobody opened costs nothing to lay out. A widget deletes its layout with it:
-// whoever drops a container that took its editor first moves the editor to another
-// widget (setLayout on that widget does it).
+// go to the editor. What the editor leaves out until it is needed (its build_page())
+// is made when the page is first shown or ensure_built() asks. A widget deletes its
+// layout with it: whoever drops a container first moves the editor to another widget
+// (setLayout on that widget does it).
 class EditorContainer : public LazyPage {
     Q_OBJECT
 public:
