@@ -23,9 +23,9 @@ void LazyPage::ensure_built()
     build();
     if (!isVisible())
         return;
-    // Made while the page is on screen: its new children are shown now, not one event
-    // loop pass later, so the first paint already has them. A layout set now was not
-    // there when the page was shown, so nothing would lay it out: that happens here.
+    // Made while the page is on screen: its new children are shown and laid out now,
+    // not one event loop pass later, so the first paint already has them in place (a
+    // layout taken over from another widget would otherwise not be laid out at all).
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isWindow() &&
             !(child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)))
