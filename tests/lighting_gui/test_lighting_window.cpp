@@ -55,7 +55,7 @@ void TestLightingWindow::survives_the_keyboard_going_away()
         auto* rgb = qobject_cast<EditorContainer*>(window.tabs->widget(lighting));
         auto* ind = qobject_cast<EditorContainer*>(window.tabs->widget(lighting + 1));
         QVERIFY(rgb && ind);
-        // A page takes its editor's widgets when first shown; these were not yet.
+        // The lighting controls are made with their page; neither was shown yet.
         rgb->ensure_built();
         ind->ensure_built();
         // The checks below call the editors themselves.
