@@ -7,13 +7,21 @@
 QByteArray lzma_pack(const QByteArray& data, DefinitionContainer container)
 {
     lzma_stream strm = LZMA_STREAM_INIT;
+    lzma_options_lzma options;
+    if (lzma_lzma_preset(&options, 1))
+        throw std::runtime_error("lzma preset failed");
+    // A dictionary no larger than the data packs it just as well, and the encoder's
+    // tables (some ten times the dictionary, cleared on every start in demo mode) stay
+    // small.
+    uint32_t dict = LZMA_DICT_SIZE_MIN;
+    while (dict < options.dict_size && dict < uint32_t(data.size()))
+        dict *= 2;
+    options.dict_size = dict;
     lzma_ret ret;
     if (container == DefinitionContainer::Xz) {
-        ret = lzma_easy_encoder(&strm, 1, LZMA_CHECK_CRC32);
+        const lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+        ret = lzma_stream_encoder(&strm, filters, LZMA_CHECK_CRC32);
     } else {
-        lzma_options_lzma options;
-        if (lzma_lzma_preset(&options, 1))
-            throw std::runtime_error("lzma preset failed");
         ret = lzma_alone_encoder(&strm, &options);
     }
     if (ret != LZMA_OK)

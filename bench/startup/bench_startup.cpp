@@ -67,7 +67,9 @@ public:
                     for (QWidget* w : QApplication::allWidgets()) {
                         QString owner = w->metaObject()->className();
                         for (QWidget* p = w; p; p = p->parentWidget()) {
-                            if (p->inherits("EditorContainer") && p->layout()) {
+                            // The editor's page, or the widget holding the editor
+                            // until its page is first shown.
+                            if (p->layout() && p->layout()->inherits("BasicEditor")) {
                                 owner = p->layout()->metaObject()->className();
                                 break;
                             }

@@ -33,11 +33,14 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Lets the window lay out and paint everything the switch invalidated.
+// Lets the window lay out and paint everything the switch invalidated, and deletes
+// what it dropped with deleteLater() as a running event loop would: without this, the
+// widgets of every round pile up and each later round pays for all of them.
 void settle()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 }
@@ -81,6 +84,8 @@ int main(int argc, char** argv)
     const int demo = largest == 0 ? 1 : 0;
 
     std::vector<double> to_largest, to_demo, floor;
+    // Widgets alive after each round: flat when a switch leaves nothing behind.
+    std::vector<int> alive;
     QElapsedTimer t;
     for (int r = 0; r < rounds; ++r) {
         for (int target : {largest, demo}) {
@@ -100,6 +105,7 @@ int main(int argc, char** argv)
             settle();
             floor.push_back(t.nsecsElapsed() / 1e6);
         }
+        alive.push_back(int(QApplication::allWidgets().size()));
     }
 
     // Where a switch to the largest keyboard goes: each editor's rebuild alone, then the
@@ -120,6 +126,10 @@ int main(int argc, char** argv)
     const double fl = median(floor);
     std::printf("tabs for the largest keyboard: %d; widgets alive: %d; rounds: %d\n",
                 window.tabs->count(), int(QApplication::allWidgets().size()), rounds);
+    std::printf("widgets alive after each round:");
+    for (int n : alive)
+        std::printf(" %d", n);
+    std::printf("\n");
     std::printf("floor: repaint of the whole window      median %8.2f ms\n", fl);
     std::printf(
         "switch to the largest keyboard          median %8.2f ms  (%.1fx floor, goal "

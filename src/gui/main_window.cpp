@@ -238,7 +238,8 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     lbl_no_devices->setTextFormat(Qt::RichText);
     lbl_no_devices->setAlignment(Qt::AlignCenter);
     lbl_no_devices->setOpenExternalLinks(false);
-    lbl_no_devices->setText(no_devices_text());
+    // Its text (pictures embedded) is made when the page is first needed.
+    lbl_no_devices->hide();
 
     lbl_access_hint = new QLabel();
     lbl_access_hint->setObjectName("lbl_access_hint");
@@ -285,7 +286,10 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     AutorefreshThread::set_error_handler([](const std::exception& e) { UncaughtHook::report(e); });
     // Ending the event loop any other way than by closing the window stores them too.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::store_geometry);
-    autorefresh = new Autorefresh(this, start_watcher);
+    // The watcher starts after the first refresh: started before, its first report of
+    // the same devices would reach the window after that refresh and open and rebuild
+    // everything a second time before the first paint.
+    autorefresh = new Autorefresh(this, false);
     connect(autorefresh, &Autorefresh::devices_updated, this, &MainWindow::on_devices_updated);
     connect(autorefresh, &Autorefresh::access_failures_changed, this,
             &MainWindow::on_access_failures_changed);
@@ -298,6 +302,10 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     } catch (const std::exception& e) {
         UncaughtHook::report(e);
     }
+    // Also when that refresh failed before it could say what to show.
+    update_pages();
+    if (start_watcher)
+        autorefresh->thread->start();
 }
 
 MainWindow::~MainWindow()
@@ -349,12 +357,11 @@ void MainWindow::create_editors()
 
 void MainWindow::register_editor(Tab tab, BasicEditor* editor)
 {
-    // Until the editor is shown as a tab, a hidden widget of this window holds its
-    // layout (and so its widgets).
-    auto* home = new QWidget(this);
-    home->hide();
-    home->setLayout(editor);
-    editor_slots_.append({tab, editor, home});
+    // The editor's page, made once, holds the editor (and so its widgets) for good; the
+    // window holds the page, hidden, while it is not a tab.
+    auto* container = new EditorContainer(editor, this);
+    container->hide();
+    editor_slots_.append({tab, editor, container});
     rebuild_order_.append(editor);
 }
 
@@ -705,44 +712,46 @@ void MainWindow::rebuild()
 
 void MainWindow::refresh_tabs()
 {
-    // Give every editor back to its holder before the old pages are deleted, since a
-    // page deletes its layout with it.
-    QList<QWidget*> old_pages;
-    {
-        QSignalBlocker block(tabs);
-        // Removing the current page shows the next one (and lays it out): take the
-        // others first and the current one last, so no page is shown on the way out.
-        const int current = tabs->currentIndex();
-        for (int i = tabs->count() - 1; i >= 0; --i) {
-            if (i == current)
-                continue;
-            old_pages.prepend(tabs->widget(i));
-            tabs->removeTab(i);
-        }
-        while (tabs->count() > 0) {
-            old_pages << tabs->widget(0);
-            tabs->removeTab(0);
-        }
-    }
-    for (const EditorSlot& s : editor_slots_)
-        if (s.home->layout() != s.editor)
-            s.home->setLayout(s.editor);
-    qDeleteAll(old_pages);
-
-    // The removals above did not report the page change: report it now, and again for
-    // the first page added below.
-    on_tab_changed(-1);
-
+    // Every editor keeps one page for good: only the pages of editors that started or
+    // stopped applying go in or out, so pages stay made and laid out from one device to
+    // the next, and no page is shown on the way.
+    QList<EditorContainer*> wanted;
+    QList<Tab> wanted_tabs;
     for (BasicEditor* editor : editors()) {
         if (!editor->valid())
             continue;
-        auto* container = new EditorContainer(editor);
-        Tab tab = Tab::Keymap;
-        for (const EditorSlot& s : editor_slots_)
-            if (s.editor == editor)
-                tab = s.tab;
-        tabs->addTab(container, tr_ctx("MainWindow", tab_title(tab)));
+        for (const EditorSlot& s : editor_slots_) {
+            if (s.editor == editor) {
+                wanted << s.container;
+                wanted_tabs << s.tab;
+            }
+        }
     }
+    {
+        QSignalBlocker block(tabs);
+        for (int k = 0; k < wanted.size(); ++k) {
+            if (tabs->indexOf(wanted[k]) >= 0)
+                continue;
+            const int at = k == 0 ? 0 : tabs->indexOf(wanted[k - 1]) + 1;
+            tabs->insertTab(at, wanted[k], tr_ctx("MainWindow", tab_title(wanted_tabs[k])));
+        }
+        // The first page is current after every refresh, as the user expects on a new
+        // device; pages going out are taken after it, so none of them is shown.
+        if (!wanted.isEmpty())
+            tabs->setCurrentWidget(wanted.first());
+        for (int i = tabs->count() - 1; i >= 0; --i)
+            if (i != tabs->currentIndex() &&
+                !wanted.contains(static_cast<EditorContainer*>(tabs->widget(i))))
+                tabs->removeTab(i);
+        if (tabs->count() > 0 &&
+            !wanted.contains(static_cast<EditorContainer*>(tabs->currentWidget())))
+            tabs->removeTab(tabs->currentIndex());
+    }
+
+    // The changes above did not report the page change: report it now, leaving the old
+    // page and entering the first one as a change of device does.
+    on_tab_changed(-1);
+    on_tab_changed(tabs->currentIndex());
     update_pages();
 }
 
@@ -753,6 +762,8 @@ void MainWindow::update_pages()
         return;
     const bool devices = combobox_devices->count() > 0;
     const bool no_tabs = devices && tabs->count() == 0;
+    if (!devices && lbl_no_devices->text().isEmpty())
+        lbl_no_devices->setText(no_devices_text());
     lbl_no_devices->setVisible(!devices);
     tabs->setVisible(devices && !no_tabs);
     if (no_tabs)
@@ -827,8 +838,11 @@ void MainWindow::on_tab_changed(int index)
         current_tab->deactivate();
     BasicEditor* next = nullptr;
     if (index >= 0) {
-        if (auto* container = qobject_cast<EditorContainer*>(tabs->widget(index)))
+        if (auto* container = qobject_cast<EditorContainer*>(tabs->widget(index))) {
+            // An editor is active with its whole page, on screen yet or not.
+            container->ensure_built();
             next = container->editor;
+        }
     }
     if (next)
         next->activate();

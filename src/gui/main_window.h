@@ -177,7 +177,8 @@ private:
     struct EditorSlot {
         Tab tab;
         BasicEditor* editor;
-        QWidget* home;  // holds the editor while it is not a tab page
+        // The editor's tab page, made once; in the tab widget while the editor is valid.
+        EditorContainer* container;
     };
     AppContext* appctx_;
     QList<EditorSlot> editor_slots_;

@@ -50,6 +50,14 @@ inline QByteArray set_request(int set_code, int idx, const EntryBytes& entry)
     return out;
 }
 
+// page with its inputs made, as showing it makes them.
+template <class Page>
+Page* built(Page* page)
+{
+    page->ensure_built();
+    return page;
+}
+
 // A two-key board with the given table sizes; locked, with two unlock keys.
 inline EmulatedKeyboardConfig dynamic_config(int tap_dance, int combos, int key_overrides)
 {

@@ -19,6 +19,7 @@ EmulatedKeyboardConfig combo_config()
 // The key chooser of a combo field: inputs 0..3, then the output.
 KeyWidget* field_widget(ComboEntryUI* page, int field)
 {
+    built(page);
     return field < 4 ? page->kc_inputs[field] : page->kc_output;
 }
 
@@ -55,13 +56,14 @@ void TestCombosEditor::pages_show_the_table()
     DynamicEditorFixture<Combos> f(combo_config());
     Combos* e = f.editor;
     QVERIFY(e->valid());
-    QCOMPARE(e->combo_entries_available.size(), 128);
+    // Pages are made as far as the table needs them.
+    QCOMPARE(e->combo_entries_available.size(), e->tabs->count());
     QCOMPARE(e->combo_entries.size(), 2);
     QCOMPARE(e->tabs->count(), 2);
     QCOMPARE(e->tabs->tabText(0), QString("1"));
     QCOMPARE(e->tabs->tabText(1), QString("2"));
 
-    ComboEntryUI* page = e->combo_entries[1];
+    ComboEntryUI* page = built(e->combo_entries[1]);
     auto* grid = page->findChild<QGridLayout*>();
     QStringList labels;
     for (int row = 0; row < grid->rowCount(); ++row)
@@ -113,7 +115,7 @@ void TestCombosEditor::reset_keycode_needs_unlock_only_as_output()
 {
     DynamicEditorFixture<Combos> f(combo_config());
     RecordingUnlocker unlocker(f.emulated);
-    ComboEntryUI* page = f.editor->combo_entries[0];
+    ComboEntryUI* page = built(f.editor->combo_entries[0]);
 
     page->kc_inputs[2]->set_keycode(RESET_KEYCODE);
     QCOMPARE(unlocker.calls, 0);

@@ -14,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/key_widget.h"
+#include "gui/widgets/lazy_page.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
@@ -51,15 +52,16 @@ DynamicTab dynamic_tab(MainWindow& w, const QString& kind)
     DynamicTab t;
     if (kind == "tap dance") {
         TapDance* e = find_editor<TapDance>(w);
-        t = {e, e->tabs, 0x02, [e](int x) { return e->tap_dance_entries[x]->kc_inputs[0]; },
+        t = {e, e->tabs, 0x02, [e](int x) { return built(e->tap_dance_entries[x])->kc_inputs[0]; },
              [&w](int x) { return open_keyboard(w)->tap_dance_get(x)[0]; }};
     } else if (kind == "combos") {
         Combos* e = find_editor<Combos>(w);
-        t = {e, e->tabs, 0x04, [e](int x) { return e->combo_entries[x]->kc_inputs[0]; },
+        t = {e, e->tabs, 0x04, [e](int x) { return built(e->combo_entries[x])->kc_inputs[0]; },
              [&w](int x) { return open_keyboard(w)->combo_get(x)[0]; }};
     } else {
         KeyOverride* e = find_editor<KeyOverride>(w);
-        t = {e, e->tabs, 0x06, [e](int x) { return e->key_override_entries[x]->trigger_key; },
+        t = {e, e->tabs, 0x06,
+             [e](int x) { return built(e->key_override_entries[x])->trigger_key; },
              [&w](int x) { return open_keyboard(w)->key_override_get(x).trigger; }};
     }
     return t;
@@ -241,13 +243,21 @@ void TestDynamicEditorsWindow::long_table_shows_first_128()
     QCOMPARE(t.tabs->count(), 128);
     QCOMPARE(t.tabs->tabText(127), last_title);
 
+    // The page is made when it is shown, with the entry the keyboard holds.
+    auto* last = qobject_cast<LazyPage*>(t.tabs->widget(127));
+    QVERIFY(last && !last->built());
     t.tabs->setCurrentIndex(127);
+    QVERIFY(last->built());
+    QCOMPARE(t.key(127)->keycode, 0x04);
     pick(t.key(127), 0x1E);
     QCOMPARE(requests().size(), 1);
     QCOMPARE(requests().first().left(4), req({0xFE, 0x0D, t.set_code, 127}).left(4));
     QCOMPARE(emulated_first_field(emulated, kind, 127), 0x1E);
     for (int x = 128; x < 200; ++x)
         QCOMPARE(t.stored(x), 0x04);
+    // Pages nobody opened were never made and wrote nothing.
+    for (int x = 2; x < 127; ++x)
+        QVERIFY(!qobject_cast<LazyPage*>(t.tabs->widget(x))->built());
     QVERIFY(error_boxes.isEmpty());
 }
 

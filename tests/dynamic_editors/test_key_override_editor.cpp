@@ -38,6 +38,7 @@ QStringList texts(const QList<CheckBoxNoPadding*>& boxes)
 // Clicks one input of a page: a check box by its bit, or a key chooser to a code.
 void change(KeyOverrideEntryUI* page, const QString& input, int value)
 {
+    built(page);
     if (input == "enable")
         page->enable_chk->click();
     else if (input == "layers")
@@ -92,12 +93,13 @@ void TestKeyOverrideEditor::pages_show_the_table()
     DynamicEditorFixture<KeyOverride> f(override_config());
     KeyOverride* e = f.editor;
     QVERIFY(e->valid());
-    QCOMPARE(e->key_override_entries_available.size(), 128);
+    // Pages are made as far as the table needs them.
+    QCOMPARE(e->key_override_entries_available.size(), e->tabs->count());
     QCOMPARE(e->tabs->count(), 2);
     QCOMPARE(e->tabs->tabText(0), QString("1"));
     QCOMPARE(e->tabs->tabText(1), QString("2"));
 
-    KeyOverrideEntryUI* page = e->key_override_entries[0];
+    KeyOverrideEntryUI* page = built(e->key_override_entries[0]);
     QVERIFY(page->findChild<QScrollArea*>());
     // The page's own grid is the one with two columns; the mask widgets have more.
     QGridLayout* grid = nullptr;
@@ -201,7 +203,7 @@ void TestKeyOverrideEditor::each_input_writes_its_field()
 void TestKeyOverrideEditor::unused_option_bit_is_not_written_back()
 {
     DynamicEditorFixture<KeyOverride> f(override_config());
-    KeyOverrideEntryUI* page = f.editor->key_override_entries[1];
+    KeyOverrideEntryUI* page = built(f.editor->key_override_entries[1]);
     // 0xC1: enabled, trigger down, and the unused bit 6.
     QVERIFY(page->enable_chk->isChecked());
     QCOMPARE(page->options->save().serialize(), 0x01);
@@ -216,7 +218,7 @@ void TestKeyOverrideEditor::reset_keycode_needs_unlock_only_as_replacement()
 {
     DynamicEditorFixture<KeyOverride> f(override_config());
     RecordingUnlocker unlocker(f.emulated);
-    KeyOverrideEntryUI* page = f.editor->key_override_entries[0];
+    KeyOverrideEntryUI* page = built(f.editor->key_override_entries[0]);
 
     page->trigger_key->set_keycode(RESET_KEYCODE);
     QCOMPARE(unlocker.calls, 0);

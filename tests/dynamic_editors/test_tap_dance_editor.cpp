@@ -51,6 +51,7 @@ private slots:
     void init();
     void cleanup();
     void pages_show_the_table();
+    void page_first_shown_lays_out_its_entry();
     void key_change_writes_that_entry();
     void tapping_term_waits_for_save_or_next_key_change();
     void revert_drops_unwritten_edits();
@@ -76,23 +77,24 @@ void TestTapDanceEditor::pages_show_the_table()
     DynamicEditorFixture<TapDance> f(tap_dance_config());
     TapDance* e = f.editor;
     QVERIFY(e->valid());
-    QCOMPARE(e->tap_dance_entries_available.size(), 128);
+    // Pages are made as far as the table needs them.
+    QCOMPARE(e->tap_dance_entries_available.size(), e->tabs->count());
     QVERIFY(e->tap_dance_entries == e->tap_dance_entries_available.mid(0, 3));
     QCOMPARE(tab_titles(e->tabs), (QStringList{"0", "1", "2"}));
     QVERIFY(!e->btn_save->isEnabled());
     QCOMPARE(e->btn_save->text(), QString("保存"));
     QCOMPARE(e->btn_revert->text(), QString("恢复"));
 
-    TapDanceEntryUI* page = e->tap_dance_entries[0];
+    TapDanceEntryUI* page = built(e->tap_dance_entries[0]);
     QCOMPARE(grid_labels(page),
              (QStringList{"单击", "长按", "双击", "双击并长按", "单击判定时间(毫秒)"}));
     QCOMPARE(page->save(), (TapDanceEntry{0x04, 0x05, 0x06, 0x07, 200}));
     QCOMPARE(page->kc_inputs[0]->keycode, 0x04);
     QCOMPARE(page->txt_tapping_term->minimum(), 0);
     QCOMPARE(page->txt_tapping_term->maximum(), 10000);
-    QCOMPARE(e->tap_dance_entries[1]->lbl_keycode->text(),
+    QCOMPARE(built(e->tap_dance_entries[1])->lbl_keycode->text(),
              QString("使用键值<code>TD(1)</code>在键位映射中设置此操作."));
-    QCOMPARE(e->tap_dance_entries[1]->lbl_keycode->textFormat(), Qt::RichText);
+    QCOMPARE(built(e->tap_dance_entries[1])->lbl_keycode->textFormat(), Qt::RichText);
 
     // A term above the spin box's range is shown as the keyboard holds it: the page is
     // not marked and no key change elsewhere rewrites it.
@@ -100,12 +102,12 @@ void TestTapDanceEditor::pages_show_the_table()
     QCOMPARE(tab_titles(e->tabs).at(2), QString("2"));
 
     // Rebuilding for the same keyboard reuses the pages and writes nothing.
-    e->tap_dance_entries[0]->kc_inputs[0]->set_keycode(0x08);
+    built(e->tap_dance_entries[0])->kc_inputs[0]->set_keycode(0x08);
     f.backend.clear_log();
     e->rebuild(f.device);
     QCOMPARE(e->tap_dance_entries.first(), e->tap_dance_entries_available.first());
     QVERIFY(f.requests().isEmpty());
-    QCOMPARE(e->tap_dance_entries[0]->kc_inputs[0]->keycode, 0x08);
+    QCOMPARE(built(e->tap_dance_entries[0])->kc_inputs[0]->keycode, 0x08);
 
     // Without dynamic entries the tab is not offered and keeps its pages.
     EmulatedKeyboardConfig none = tap_dance_config();
@@ -118,10 +120,30 @@ void TestTapDanceEditor::pages_show_the_table()
     QVERIFY(!h.editor->valid());
 }
 
+void TestTapDanceEditor::page_first_shown_lays_out_its_entry()
+{
+    DynamicEditorFixture<TapDance> f(tap_dance_config());
+    f.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+    TapDanceEntryUI* page = f.editor->tap_dance_entries[1];
+    QVERIFY(!page->built());
+
+    // Made while on screen: shown and laid out like any page (centred, not left at the
+    // origin), with the keyboard's entry.
+    f.editor->tabs->setCurrentIndex(1);
+    QVERIFY(page->built());
+    QCoreApplication::processEvents();
+    QVERIFY(page->kc_inputs[0]->isVisible());
+    const QRect key(page->kc_inputs[0]->mapTo(page, QPoint()), page->kc_inputs[0]->size());
+    QVERIFY(page->rect().contains(key));
+    QVERIFY(key.x() > 0);
+    QCOMPARE(page->save(), f.keyboard()->tap_dance_get(1));
+}
+
 void TestTapDanceEditor::key_change_writes_that_entry()
 {
     DynamicEditorFixture<TapDance> f(tap_dance_config());
-    TapDanceEntryUI* page = f.editor->tap_dance_entries[1];
+    TapDanceEntryUI* page = built(f.editor->tap_dance_entries[1]);
     // Through the chooser, as a click in the tray ends.
     page->kc_inputs[1]->on_keycode_changed(0x2C);
 
@@ -137,7 +159,7 @@ void TestTapDanceEditor::tapping_term_waits_for_save_or_next_key_change()
 {
     DynamicEditorFixture<TapDance> f(tap_dance_config());
     TapDance* e = f.editor;
-    e->tap_dance_entries[1]->txt_tapping_term->setValue(300);
+    built(e->tap_dance_entries[1])->txt_tapping_term->setValue(300);
     QVERIFY(f.requests().isEmpty());
     QCOMPARE(tab_titles(e->tabs), (QStringList{"0", "1*", "2"}));
     QVERIFY(e->btn_save->isEnabled());
@@ -150,8 +172,8 @@ void TestTapDanceEditor::tapping_term_waits_for_save_or_next_key_change()
 
     // A pending term goes out with the next key change, on whichever page, in page order.
     f.backend.clear_log();
-    e->tap_dance_entries[1]->txt_tapping_term->setValue(250);
-    e->tap_dance_entries[0]->kc_inputs[3]->set_keycode(0x0A);
+    built(e->tap_dance_entries[1])->txt_tapping_term->setValue(250);
+    built(e->tap_dance_entries[0])->kc_inputs[3]->set_keycode(0x0A);
     QCOMPARE(f.requests(),
              (QList<QByteArray>{set_request(0x02, 0, u16_entry({0x04, 0x05, 0x06, 0x0A, 200})),
                                 set_request(0x02, 1, u16_entry({0x29, 0, 0, 0, 250}))}));
@@ -163,15 +185,15 @@ void TestTapDanceEditor::revert_drops_unwritten_edits()
 {
     DynamicEditorFixture<TapDance> f(tap_dance_config());
     TapDance* e = f.editor;
-    e->tap_dance_entries[0]->txt_tapping_term->setValue(999);
-    e->tap_dance_entries[2]->txt_tapping_term->setValue(1);
+    built(e->tap_dance_entries[0])->txt_tapping_term->setValue(999);
+    built(e->tap_dance_entries[2])->txt_tapping_term->setValue(1);
     QCOMPARE(tab_titles(e->tabs), (QStringList{"0*", "1", "2*"}));
 
     QTest::mouseClick(e->btn_revert, Qt::LeftButton);
     // Only the entry counts are read again; nothing is written.
     QCOMPARE(f.requests(), QList<QByteArray>{req({0xFE, 0x0D, 0x00})});
-    QCOMPARE(e->tap_dance_entries[0]->txt_tapping_term->value(), 200);
-    QCOMPARE(e->tap_dance_entries[2]->txt_tapping_term->value(), 20000);
+    QCOMPARE(built(e->tap_dance_entries[0])->txt_tapping_term->value(), 200);
+    QCOMPARE(built(e->tap_dance_entries[2])->txt_tapping_term->value(), 20000);
     QCOMPARE(tab_titles(e->tabs), (QStringList{"0", "1", "2"}));
     QVERIFY(!e->btn_save->isEnabled());
     QCOMPARE(f.emulated->tap_dance(0), u16_entry({0x04, 0x05, 0x06, 0x07, 200}));
@@ -191,7 +213,7 @@ void TestTapDanceEditor::reset_keycode_asks_for_unlock()
     QFETCH(int, field);
     DynamicEditorFixture<TapDance> f(tap_dance_config());
     RecordingUnlocker unlocker(f.emulated);
-    TapDanceEntryUI* page = f.editor->tap_dance_entries[1];
+    TapDanceEntryUI* page = built(f.editor->tap_dance_entries[1]);
     page->kc_inputs[field]->set_keycode(RESET_KEYCODE);
 
     QCOMPARE(unlocker.calls, 1);

@@ -220,6 +220,11 @@ void TestFirmwareFlasher::flash_from_bootloader()
     QCOMPARE(window->tabs->count(), 1);
     auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(0));
     QVERIFY(page && page->editor == flasher);
+    // The log fills when it is first shown, with every line logged before.
+    QVERIFY(flasher->txt_logger->toPlainText().isEmpty());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(flasher->txt_logger->toPlainText().contains("有效的Kelo引导程序设备:emulator/"));
     QVERIFY(last_log_line().startsWith("有效的Kelo引导程序设备:emulator/"));
     QVERIFY(flasher->chk_restore_keymap->isHidden());
     backend->clear_log();

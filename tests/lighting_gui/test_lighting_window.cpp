@@ -55,7 +55,10 @@ void TestLightingWindow::survives_the_keyboard_going_away()
         auto* rgb = qobject_cast<EditorContainer*>(window.tabs->widget(lighting));
         auto* ind = qobject_cast<EditorContainer*>(window.tabs->widget(lighting + 1));
         QVERIFY(rgb && ind);
-        // Containers are made anew on every tab refresh: keep the editors.
+        // The lighting controls are made with their page; neither was shown yet.
+        rgb->ensure_built();
+        ind->ensure_built();
+        // The checks below call the editors themselves.
         auto* rgb_editor = qobject_cast<RGBConfigurator*>(rgb->editor);
         auto* ind_editor = qobject_cast<IndicatorConfigurator*>(ind->editor);
         QVERIFY(rgb_editor && ind_editor);

@@ -94,7 +94,12 @@ struct MacroFixture {
     }
 
     Keyboard* keyboard() const { return static_cast<KeloKeyboard*>(device.get())->keyboard.get(); }
-    MacroTab* page(int i) const { return editor->macro_tabs[i]; }
+    // Page i with its rows and buttons made, as showing it makes them.
+    MacroTab* page(int i) const
+    {
+        editor->macro_tabs[i]->ensure_built();
+        return editor->macro_tabs[i];
+    }
     // The keyboard's buffer as the emulator holds it, first n bytes.
     QByteArray stored(int n) const { return emulated->macro_buffer().left(n); }
 

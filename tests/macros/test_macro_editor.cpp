@@ -86,6 +86,7 @@ private slots:
     void text_window_files();
     void macros_beyond_the_pages_survive_a_save();
     void untouched_macros_keep_their_bytes();
+    void pages_are_made_when_shown();
     void recording_becomes_rows();
     void failed_recording_leaves_the_page();
     void keyboard_going_away();
@@ -479,6 +480,28 @@ void TestMacroEditor::untouched_macros_keep_their_bytes()
     QCOMPARE(f.editor->tabs->tabText(1), QString("宏1*"));
     f.editor->btn_save->click();
     QCOMPARE(f.stored(9), bytes("A\0xz\0\xff\xfe\0\0", 9));
+}
+
+void TestMacroEditor::pages_are_made_when_shown()
+{
+    // Only the page on screen has rows and buttons; another one is made with its macro
+    // when shown, and pages never shown are saved exactly as read.
+    MacroFixture f;
+    const QList<MacroTab*> pages = f.editor->macro_tabs;
+    for (MacroTab* page : pages)
+        QVERIFY(!page->built());
+    f.host.show();
+    QVERIFY(pages[0]->built());
+    QVERIFY(!pages[1]->built());
+    f.editor->tabs->setCurrentIndex(1);
+    QVERIFY(pages[1]->built());
+    QCOMPARE(saved(pages[1]), QString(R"([["text","c"]])"));
+    QVERIFY(!pages[2]->built() && !pages[3]->built());
+
+    pages[0]->btn_tap_enter->click();
+    f.editor->btn_save->click();
+    QCOMPARE(f.stored(10), bytes("ab\x01\x01\x28\0c\0\0\0", 10));
+    QVERIFY(!pages[2]->built() && !pages[3]->built());
 }
 
 void TestMacroEditor::recording_becomes_rows()

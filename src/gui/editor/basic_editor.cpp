@@ -1,5 +1,7 @@
 #include "gui/editor/basic_editor.h"
 
+#include <QWidget>
+
 #include "core/device/kelo_device.h"
 
 BasicEditor::BasicEditor(QWidget* parent) : QVBoxLayout(parent) {}
@@ -16,3 +18,10 @@ void BasicEditor::on_container_clicked() {}
 void BasicEditor::activate() {}
 
 void BasicEditor::deactivate() {}
+
+void BasicEditor::build_page() {}
+
+bool BasicEditor::page_visible() const
+{
+    return parentWidget() && parentWidget()->isVisible();
+}

@@ -24,6 +24,13 @@ public:
     // The editor's page became / stopped being the current tab.
     virtual void activate();
     virtual void deactivate();
+    // Makes what the editor leaves out until its page is first shown (or asked for):
+    // called by the page before it takes the editor.
+    virtual void build_page();
 
     std::shared_ptr<KeloDevice> device;
+
+protected:
+    // Whether the widget holding the editor is on screen.
+    bool page_visible() const;
 };

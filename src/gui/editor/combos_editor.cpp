@@ -11,9 +11,12 @@
 #include "core/protocol/keyboard.h"
 #include "gui/editor/dynamic_entry_ui.h"
 #include "gui/widgets/key_widget.h"
+#include "gui/widgets/lazy_page.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
-ComboEntryUI::ComboEntryUI(int idx, QWidget* parent) : QWidget(parent), idx(idx)
+ComboEntryUI::ComboEntryUI(int idx, QWidget* parent) : LazyPage(parent), idx(idx) {}
+
+void ComboEntryUI::build()
 {
     auto* grid = new QGridLayout();
     for (int row = 0; row < 4; ++row) {
@@ -31,31 +34,36 @@ ComboEntryUI::ComboEntryUI(int idx, QWidget* parent) : QWidget(parent), idx(idx)
     auto* page = new QVBoxLayout(this);
     page->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
     page->addStretch();
+    show_entry();
 }
 
 void ComboEntryUI::load(const ComboEntry& entry)
 {
+    entry_ = entry;
+    if (built())
+        show_entry();
+}
+
+void ComboEntryUI::show_entry()
+{
     const SignalsBlocked blocked(
         {kc_inputs[0], kc_inputs[1], kc_inputs[2], kc_inputs[3], kc_output});
     for (int i = 0; i < 4; ++i)
-        kc_inputs[i]->set_keycode(entry[size_t(i)]);
-    kc_output->set_keycode(entry[4]);
+        kc_inputs[i]->set_keycode(entry_[size_t(i)]);
+    kc_output->set_keycode(entry_[4]);
 }
 
 ComboEntry ComboEntryUI::save() const
 {
+    // A page nobody opened still shows what was loaded into it.
+    if (!built())
+        return entry_;
     return {kc_inputs[0]->keycode, kc_inputs[1]->keycode, kc_inputs[2]->keycode,
             kc_inputs[3]->keycode, kc_output->keycode};
 }
 
 Combos::Combos(QWidget* parent) : DynamicEntryEditor("combo_tabs", parent)
 {
-    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
-        auto* page = new ComboEntryUI(x, tabs);
-        page->hide();
-        connect(page, &ComboEntryUI::key_changed, this, &Combos::on_key_changed);
-        combo_entries_available.append(page);
-    }
     addWidget(tabs);
 }
 
@@ -66,10 +74,16 @@ int Combos::entry_count(const Keyboard& keyboard) const
 
 void Combos::rebuild_entries()
 {
-    while (tabs->count() > 0)
-        tabs->removeTab(0);
+    remove_all_tabs(tabs);
     const int shown =
         dynamic_entry_pages(std::min(keyboard->combo_count, int(keyboard->combo_entries.size())));
+    // Pages are made as the first keyboard that needs them comes, then kept.
+    while (combo_entries_available.size() < shown) {
+        auto* page = new ComboEntryUI(combo_entries_available.size(), tabs);
+        page->hide();
+        connect(page, &ComboEntryUI::key_changed, this, &Combos::on_key_changed);
+        combo_entries_available.append(page);
+    }
     combo_entries = combo_entries_available.mid(0, shown);
     for (ComboEntryUI* page : combo_entries) {
         tabs->addTab(page, QString::number(page->idx + 1));

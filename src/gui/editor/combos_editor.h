@@ -7,13 +7,15 @@
 
 #include "core/protocol/protocol_dynamic.h"
 #include "gui/editor/dynamic_entry_editor.h"
+#include "gui/widgets/lazy_page.h"
 
 class Keyboard;
 class KeyWidget;
 class TabWidgetWithKeycodes;
 
-// One combo: four input keys and the output key.
-class ComboEntryUI : public QWidget {
+// One combo: four input keys and the output key. The inputs are made when the page is
+// first shown (or ensure_built() asks); until then the page keeps the loaded entry.
+class ComboEntryUI : public LazyPage {
     Q_OBJECT
 public:
     explicit ComboEntryUI(int idx, QWidget* parent = nullptr);
@@ -24,11 +26,20 @@ public:
     ComboEntry save() const;
 
     int idx;
+    // Empty or null until built.
     QList<KeyWidget*> kc_inputs;
-    KeyWidget* kc_output;
+    KeyWidget* kc_output = nullptr;
 
 signals:
     void key_changed();
+
+protected:
+    void build() override;
+
+private:
+    void show_entry();
+
+    ComboEntry entry_{};
 };
 
 // The combos tab: every change is written at once.
@@ -37,6 +48,7 @@ class Combos : public DynamicEntryEditor {
 public:
     explicit Combos(QWidget* parent = nullptr);
 
+    // Every page made so far, by entry; made as keyboards need them and kept.
     QList<ComboEntryUI*> combo_entries_available;
     QList<ComboEntryUI*> combo_entries;
 

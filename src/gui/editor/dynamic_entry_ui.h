@@ -18,8 +18,8 @@ class QWidget;
 
 // What the tap-dance, combo and key-override tabs share.
 
-// Pages each of the three tabs creates once; a longer table shows (and writes) only
-// its first entries.
+// The most pages each of the three tabs shows (each made once, when a keyboard first
+// needs it); a longer table shows (and writes) only its first entries.
 constexpr int DYNAMIC_ENTRY_PAGES = 128;
 
 // The loaded keyboard object of device when it is a keyboard with dynamic entries,

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -62,6 +63,7 @@ FirmwareFlasher::FirmwareFlasher(FlasherContext context, QWidget* parent)
     txt_logger->setReadOnly(true);
     txt_logger->setObjectName("flasher_log");
     txt_logger->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    txt_logger->installEventFilter(this);
 
     chk_restore_keymap = new QCheckBox(tr_flasher("下载完成后恢复当前键盘布局"));
     chk_restore_keymap->setChecked(true);
@@ -107,10 +109,11 @@ void FirmwareFlasher::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
     txt_logger->clear();
+    pending_log_.clear();
     // The refresh that ends a flash (or the device change that follows a failed one)
     // rebuilds this tab: the flash's record stays readable once more.
     for (const QString& line : flash_record_)
-        txt_logger->appendPlainText(line);
+        log_line(line);
     if (flash_record_.isEmpty())
         progress_bar->setValue(0);
     if (!busy_)
@@ -130,13 +133,39 @@ void FirmwareFlasher::log(const QString& line)
 {
     QString stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz") + "000";
     QString text = QString("[%1] %2").arg(stamp, line);
-    txt_logger->appendPlainText(text);
+    log_line(text);
     if (recording_)
         flash_record_ << text;
 }
 
+void FirmwareFlasher::log_line(const QString& text)
+{
+    if (txt_logger->isVisible())
+        txt_logger->appendPlainText(text);
+    else
+        pending_log_ << text;
+}
+
+void FirmwareFlasher::show_pending_log() const
+{
+    if (pending_log_.isEmpty())
+        return;
+    const QStringList lines = std::move(pending_log_);
+    pending_log_.clear();
+    for (const QString& line : lines)
+        txt_logger->appendPlainText(line);
+}
+
+bool FirmwareFlasher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txt_logger && event->type() == QEvent::Show)
+        show_pending_log();
+    return BasicEditor::eventFilter(watched, event);
+}
+
 QString FirmwareFlasher::log_text() const
 {
+    show_pending_log();
     return txt_logger->toPlainText();
 }
 

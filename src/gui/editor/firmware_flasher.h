@@ -93,7 +93,15 @@ signals:
     // A flash ended (well or not) and the interface lock was released.
     void flash_finished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Puts the lines logged while the log was not on screen into it: laying out text
+    // (and loading its fixed-width font) waits until somebody looks.
+    void show_pending_log() const;
+    // Adds a line to the log, at once when it is on screen.
+    void log_line(const QString& text);
     void on_log(const QString& text);
     void on_progress(double fraction);
     void on_complete(const QString& text);
@@ -112,5 +120,7 @@ private:
     bool busy_ = false;
     // Lines of the last flash, kept across the refresh that ends it.
     QStringList flash_record_;
+    // Lines logged since the log was last shown or read, not in it yet.
+    mutable QStringList pending_log_;
     bool recording_ = false;
 };

@@ -12,12 +12,28 @@
 IndicatorConfigurator::IndicatorConfigurator(QWidget* parent) : BasicEditor(parent)
 {
     container = make_lighting_grid(this);
-    handler = new IndicatorsRGBHandler(container);
-    handler->setParent(this);
-    connect(handler, &BasicHandler::update, this, &IndicatorConfigurator::update_from_keyboard);
     save_button =
         add_save_button(this, QCoreApplication::translate("IndicatorConfigurator", "保存"));
     connect(save_button, &QPushButton::clicked, this, &IndicatorConfigurator::on_save);
+}
+
+void IndicatorConfigurator::make_handler()
+{
+    handler = new IndicatorsRGBHandler(container);
+    handler->setParent(this);
+    connect(handler, &BasicHandler::update, this, &IndicatorConfigurator::update_from_keyboard);
+    handler->set_device(device);
+    show_added_controls(container);
+}
+
+void IndicatorConfigurator::build_page()
+{
+    if (handler)
+        return;
+    make_handler();
+    // The lighting the last rebuild read.
+    if (valid())
+        fill_handlers({handler});
 }
 
 bool IndicatorConfigurator::valid()
@@ -29,20 +45,28 @@ bool IndicatorConfigurator::valid()
 void IndicatorConfigurator::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
-    handler->set_device(device);
+    // The controls are made with the page, or now when the editor is on screen already.
+    if (!handler && page_visible())
+        make_handler();
+    if (handler)
+        handler->set_device(device);
     if (valid())
         update_from_keyboard();
 }
 
 void IndicatorConfigurator::update_from_keyboard()
 {
-    refresh_handlers(device, {handler});
+    QList<BasicHandler*> handlers;
+    if (handler)
+        handlers << handler;
+    refresh_handlers(device, handlers);
 }
 
 void IndicatorConfigurator::on_save()
 {
     if (Keyboard* kb = lighting_keyboard(device)) {
-        handler->flush_pending();
+        if (handler)
+            handler->flush_pending();
         kb->save_rgb_indicators();
     }
 }

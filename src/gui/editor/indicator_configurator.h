@@ -18,7 +18,13 @@ public:
     void update_from_keyboard();
     void on_save();
 
+    void build_page() override;
+
     QGridLayout* container;
-    IndicatorsRGBHandler* handler;
+    // Made with the page (see build_page()), null before.
+    IndicatorsRGBHandler* handler = nullptr;
     QPushButton* save_button;
+
+private:
+    void make_handler();
 };

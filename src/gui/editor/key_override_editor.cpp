@@ -14,6 +14,7 @@
 #include "gui/editor/dynamic_entry_ui.h"
 #include "gui/widgets/checkbox_no_padding.h"
 #include "gui/widgets/key_widget.h"
+#include "gui/widgets/lazy_page.h"
 #include "gui/widgets/scrollable.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
@@ -108,7 +109,7 @@ KeyOverrideOptions OptionsUI::save() const
     return KeyOverrideOptions(save_mask(checkboxes));
 }
 
-KeyOverrideEntryUI::KeyOverrideEntryUI(int idx, QWidget* parent) : QWidget(parent), idx(idx)
+KeyOverrideEntryUI::KeyOverrideEntryUI(int idx, QWidget* parent) : LazyPage(parent), idx(idx)
 {
     page_layout = new QVBoxLayout(this);
     page_layout->setContentsMargins(0, 0, 0, 0);
@@ -116,8 +117,6 @@ KeyOverrideEntryUI::KeyOverrideEntryUI(int idx, QWidget* parent) : QWidget(paren
 
 void KeyOverrideEntryUI::build()
 {
-    if (enable_chk)
-        return;
     enable_chk = new QCheckBox();
     layers = new LayersUI();
     trigger_key = new KeyWidget();
@@ -152,11 +151,19 @@ void KeyOverrideEntryUI::build()
     content->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
     content->addStretch();
     page_layout->addWidget(make_scrollable(content));
+    show_entry();
 }
 
 void KeyOverrideEntryUI::load(const KeyOverrideEntry& entry)
 {
-    build();
+    entry_ = entry;
+    if (built())
+        show_entry();
+}
+
+void KeyOverrideEntryUI::show_entry()
+{
+    const KeyOverrideEntry& entry = entry_;
     const SignalsBlocked blocked({enable_chk, layers, trigger_key, trigger_mods, negative_mods,
                                   suppressed_mods, key_replacement, options});
     enable_chk->setChecked(entry.options.enabled);
@@ -171,8 +178,9 @@ void KeyOverrideEntryUI::load(const KeyOverrideEntry& entry)
 
 KeyOverrideEntry KeyOverrideEntryUI::save() const
 {
-    if (!enable_chk)
-        return KeyOverrideEntry();
+    // A page nobody opened still shows what was loaded into it.
+    if (!built())
+        return entry_;
     KeyOverrideOptions opts = options->save();
     opts.enabled = enable_chk->isChecked();
     return KeyOverrideEntry(trigger_key->keycode, key_replacement->keycode, layers->save(),
@@ -182,12 +190,6 @@ KeyOverrideEntry KeyOverrideEntryUI::save() const
 
 KeyOverride::KeyOverride(QWidget* parent) : DynamicEntryEditor("key_override_tabs", parent)
 {
-    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
-        auto* page = new KeyOverrideEntryUI(x, tabs);
-        page->hide();
-        connect(page, &KeyOverrideEntryUI::changed, this, &KeyOverride::on_changed);
-        key_override_entries_available.append(page);
-    }
     addWidget(tabs);
 }
 
@@ -198,10 +200,16 @@ int KeyOverride::entry_count(const Keyboard& keyboard) const
 
 void KeyOverride::rebuild_entries()
 {
-    while (tabs->count() > 0)
-        tabs->removeTab(0);
+    remove_all_tabs(tabs);
     const int shown = dynamic_entry_pages(
         std::min(keyboard->key_override_count, int(keyboard->key_override_entries.size())));
+    // Pages are made as the first keyboard that needs them comes, then kept.
+    while (key_override_entries_available.size() < shown) {
+        auto* page = new KeyOverrideEntryUI(key_override_entries_available.size(), tabs);
+        page->hide();
+        connect(page, &KeyOverrideEntryUI::changed, this, &KeyOverride::on_changed);
+        key_override_entries_available.append(page);
+    }
     key_override_entries = key_override_entries_available.mid(0, shown);
     for (KeyOverrideEntryUI* page : key_override_entries) {
         tabs->addTab(page, QString::number(page->idx + 1));

@@ -7,6 +7,7 @@
 
 #include "core/protocol/protocol_key_override_entry.h"
 #include "gui/editor/dynamic_entry_editor.h"
+#include "gui/widgets/lazy_page.h"
 
 class CheckBoxNoPadding;
 class Keyboard;
@@ -61,9 +62,10 @@ signals:
 };
 
 // One key override page. Its inputs (some fifty widgets, most of them styled) are made
-// when the page first shows an entry: the tab keeps 128 pages, and building them all
-// up front would slow every start of the window for pages most keyboards never use.
-class KeyOverrideEntryUI : public QWidget {
+// when the page is first shown (or ensure_built() asks): the tab keeps 128 pages, and
+// building them up front would slow every start and every switch of keyboard for pages
+// nobody looks at. Until then the page keeps the loaded entry.
+class KeyOverrideEntryUI : public LazyPage {
     Q_OBJECT
 public:
     explicit KeyOverrideEntryUI(int idx, QWidget* parent = nullptr);
@@ -74,7 +76,7 @@ public:
     KeyOverrideEntry save() const;
 
     int idx;
-    // Null until the first load.
+    // Null until built.
     QCheckBox* enable_chk = nullptr;
     LayersUI* layers = nullptr;
     KeyWidget* trigger_key = nullptr;
@@ -87,10 +89,14 @@ public:
 signals:
     void changed();
 
+protected:
+    void build() override;
+
 private:
-    void build();
+    void show_entry();
 
     QVBoxLayout* page_layout;
+    KeyOverrideEntry entry_;
 };
 
 // The key-override tab: every change is written at once.
@@ -99,6 +105,7 @@ class KeyOverride : public DynamicEntryEditor {
 public:
     explicit KeyOverride(QWidget* parent = nullptr);
 
+    // Every page made so far, by entry; made as keyboards need them and kept.
     QList<KeyOverrideEntryUI*> key_override_entries_available;
     QList<KeyOverrideEntryUI*> key_override_entries;
 

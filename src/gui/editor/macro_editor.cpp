@@ -14,6 +14,7 @@
 #include "gui/macro/action_ui.h"
 #include "gui/macro/keystroke_recorder.h"
 #include "gui/macro/macro_tab.h"
+#include "gui/widgets/lazy_page.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
 namespace {
@@ -55,8 +56,9 @@ MacroRecorder::MacroRecorder(QWidget* parent) : BasicEditor(parent)
         connect(tab, &MacroTab::changed, this, &MacroRecorder::on_change);
         connect(tab, &MacroTab::record, this, &MacroRecorder::on_record);
         connect(tab, &MacroTab::record_stop, this, &MacroRecorder::on_record_stop);
-        // Owned by the tab widget from the start, shown as a tab or not.
-        auto* w = new QWidget(tabs);
+        // Owned by the tab widget from the start, shown as a tab or not; its rows and
+        // buttons are made when it is first shown.
+        auto* w = new LazyPage([tab] { tab->ensure_built(); }, tabs);
         w->hide();
         w->setLayout(tab);
         macro_tabs.append(tab);
@@ -147,8 +149,7 @@ void MacroRecorder::rebuild(std::shared_ptr<KeloDevice> dev)
     keyboard = static_cast<KeloKeyboard*>(device.get())->keyboard.get();
 
     TabbedKeycodes::close_tray();
-    while (tabs->count() > 0)
-        tabs->removeTab(0);
+    remove_all_tabs(tabs);
     for (int i = 0; i < shown_pages(); ++i) {
         macro_tabs[i]->set_kelo_protocol(int(keyboard->kelo_protocol));
         tabs->addTab(macro_tab_w[i], "");
@@ -207,13 +208,8 @@ void MacroRecorder::deserialize(const QByteArray& data)
         return;
     suppress_change = true;
     const QList<QByteArray> pieces = macro_buffer_split(data, keyboard->macro_count);
-    for (int i = 0; i < shown_pages(); ++i) {
-        MacroTab* tab = macro_tabs[i];
-        tab->clear();
-        for (const ActionPtr& action : keyboard->macro_deserialize(pieces.value(i)))
-            if (BasicActionUI* ui = ui_action(action))
-                tab->add_action(ui);
-    }
+    for (int i = 0; i < shown_pages(); ++i)
+        macro_tabs[i]->set_actions(keyboard->macro_deserialize(pieces.value(i)));
     suppress_change = false;
     remember_loaded(data);
 
@@ -294,8 +290,7 @@ void MacroRecorder::on_revert()
         return;
     kb->reload_macros();
     // The count may have changed with the firmware.
-    while (tabs->count() > 0)
-        tabs->removeTab(0);
+    remove_all_tabs(tabs);
     for (int i = 0; i < shown_pages(); ++i)
         tabs->addTab(macro_tab_w[i], "");
     deserialize(kb->macro);

@@ -206,11 +206,33 @@ void QmkSettingsEditor::reload_settings()
         on_change();
         throw;
     }
+    // The pages are made with the editor's page (see build_page()), or now when it is
+    // on screen or was shown before.
+    if (!page_built_ && !page_visible()) {
+        clear_gui();
+        on_change();
+        return;
+    }
+    show_settings();
+}
+
+void QmkSettingsEditor::show_settings()
+{
     recreate_gui();
     for (const QList<GenericOption*>& page : tabs)
         for (GenericOption* opt : page)
-            opt->reload(*kb);
+            opt->reload(*keyboard);
     on_change();
+}
+
+void QmkSettingsEditor::build_page()
+{
+    if (page_built_)
+        return;
+    page_built_ = true;
+    // The values the last rebuild read.
+    if (valid() && live_keyboard())
+        show_settings();
 }
 
 void QmkSettingsEditor::clear_gui()

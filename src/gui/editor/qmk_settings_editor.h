@@ -102,7 +102,8 @@ public:
     bool valid() override;
     void rebuild(std::shared_ptr<KeloDevice> device) override;
 
-    // Re-reads every setting from the keyboard and builds the pages anew.
+    // Re-reads every setting from the keyboard and builds the pages anew (once the
+    // editor's page was shown).
     void reload_settings();
     // The value to write for each shown id that has a value, in the order the ids are
     // first met (pages in order, options in order).
@@ -113,6 +114,7 @@ public:
     void save_settings();
     // Asks, then restores the keyboard's defaults and re-reads them.
     void reset_settings();
+    void build_page() override;
 
     Keyboard* keyboard = nullptr;
     QTabWidget* tabs_widget = nullptr;
@@ -124,9 +126,13 @@ public:
     QPushButton* btn_reset = nullptr;
 
 private:
+    // Builds the pages anew from the values the keyboard object holds.
+    void show_settings();
     void recreate_gui();
     void clear_gui();
     // The keyboard object while the current device still holds it; nullptr once the
     // device dropped it or another device was selected.
     Keyboard* live_keyboard() const;
+
+    bool page_built_ = false;
 };

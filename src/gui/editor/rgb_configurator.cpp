@@ -14,7 +14,12 @@
 RGBConfigurator::RGBConfigurator(QWidget* parent) : BasicEditor(parent)
 {
     container = make_lighting_grid(this);
+    save_button = add_save_button(this, QCoreApplication::translate("RGBConfigurator", "保存"));
+    connect(save_button, &QPushButton::clicked, this, &RGBConfigurator::on_save);
+}
 
+void RGBConfigurator::make_handlers()
+{
     handlers << new QmkBacklightHandler(container) << new QmkRgblightHandler(container);
     handler_kelorgb = new KeloRGBHandler(container);
     handlers << handler_kelorgb << new ControllerRGBHandler(container)
@@ -22,10 +27,19 @@ RGBConfigurator::RGBConfigurator(QWidget* parent) : BasicEditor(parent)
     for (BasicHandler* h : handlers) {
         h->setParent(this);
         connect(h, &BasicHandler::update, this, &RGBConfigurator::update_from_keyboard);
+        h->set_device(device);
     }
+    show_added_controls(container);
+}
 
-    save_button = add_save_button(this, QCoreApplication::translate("RGBConfigurator", "保存"));
-    connect(save_button, &QPushButton::clicked, this, &RGBConfigurator::on_save);
+void RGBConfigurator::build_page()
+{
+    if (!handlers.isEmpty())
+        return;
+    make_handlers();
+    // The lighting the last rebuild read.
+    if (valid())
+        fill_handlers(handlers);
 }
 
 bool RGBConfigurator::valid()
@@ -38,6 +52,9 @@ bool RGBConfigurator::valid()
 void RGBConfigurator::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
+    // The controls are made with the page, or now when the editor is on screen already.
+    if (handlers.isEmpty() && page_visible())
+        make_handlers();
     for (BasicHandler* h : handlers)
         h->set_device(device);
     if (valid())

@@ -22,10 +22,15 @@ public:
     // without sending anything back.
     void update_from_keyboard();
     void on_save();
+    void build_page() override;
 
     QGridLayout* container;
-    // The facilities in the order their rows appear.
+    // The facilities in the order their rows appear; made with the page (see
+    // build_page()), empty before.
     QList<BasicHandler*> handlers;
-    KeloRGBHandler* handler_kelorgb;
+    KeloRGBHandler* handler_kelorgb = nullptr;
     QPushButton* save_button;
+
+private:
+    void make_handlers();
 };

@@ -15,9 +15,12 @@
 #include "core/protocol/keyboard.h"
 #include "gui/editor/dynamic_entry_ui.h"
 #include "gui/widgets/key_widget.h"
+#include "gui/widgets/lazy_page.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
-TapDanceEntryUI::TapDanceEntryUI(int idx, QWidget* parent) : QWidget(parent), idx(idx)
+TapDanceEntryUI::TapDanceEntryUI(int idx, QWidget* parent) : LazyPage(parent), idx(idx) {}
+
+void TapDanceEntryUI::build()
 {
     auto* grid = new QGridLayout();
     const char* labels[] = {"单击", "长按", "双击", "双击并长按"};
@@ -47,34 +50,37 @@ TapDanceEntryUI::TapDanceEntryUI(int idx, QWidget* parent) : QWidget(parent), id
     page->addSpacing(10);
     page->addWidget(lbl_keycode, 0, Qt::AlignHCenter);
     page->addStretch();
+    show_entry();
 }
 
 void TapDanceEntryUI::load(const TapDanceEntry& entry)
 {
+    entry_ = entry;
+    if (built())
+        show_entry();
+}
+
+void TapDanceEntryUI::show_entry()
+{
     const SignalsBlocked blocked(
         {kc_inputs[0], kc_inputs[1], kc_inputs[2], kc_inputs[3], txt_tapping_term});
     for (int i = 0; i < 4; ++i)
-        kc_inputs[i]->set_keycode(entry[size_t(i)]);
-    txt_tapping_term->setMaximum(std::max(TAPPING_TERM_MAX, entry[4]));
-    txt_tapping_term->setValue(entry[4]);
+        kc_inputs[i]->set_keycode(entry_[size_t(i)]);
+    txt_tapping_term->setMaximum(std::max(TAPPING_TERM_MAX, entry_[4]));
+    txt_tapping_term->setValue(entry_[4]);
 }
 
 TapDanceEntry TapDanceEntryUI::save() const
 {
+    // A page nobody opened still shows what was loaded into it.
+    if (!built())
+        return entry_;
     return {kc_inputs[0]->keycode, kc_inputs[1]->keycode, kc_inputs[2]->keycode,
             kc_inputs[3]->keycode, txt_tapping_term->value()};
 }
 
 TapDance::TapDance(QWidget* parent) : DynamicEntryEditor("tap_dance_tabs", parent)
 {
-    for (int x = 0; x < DYNAMIC_ENTRY_PAGES; ++x) {
-        auto* page = new TapDanceEntryUI(x, tabs);
-        page->hide();
-        connect(page, &TapDanceEntryUI::key_changed, this, &TapDance::on_key_changed);
-        connect(page, &TapDanceEntryUI::timing_changed, this, &TapDance::on_timing_changed);
-        tap_dance_entries_available.append(page);
-    }
-
     btn_save = new QPushButton(QCoreApplication::translate("TapDance", "保存"));
     connect(btn_save, &QPushButton::clicked, this, &TapDance::on_save);
     btn_revert = new QPushButton(QCoreApplication::translate("TapDance", "恢复"));
@@ -95,12 +101,19 @@ int TapDance::entry_count(const Keyboard& keyboard) const
 
 void TapDance::rebuild_entries()
 {
-    while (tabs->count() > 0)
-        tabs->removeTab(0);
+    remove_all_tabs(tabs);
     // The stored table, not the announced count, bounds the pages: an entry that was
     // never read cannot be shown.
     const int shown = dynamic_entry_pages(
         std::min(keyboard->tap_dance_count, int(keyboard->tap_dance_entries.size())));
+    // Pages are made as the first keyboard that needs them comes, then kept.
+    while (tap_dance_entries_available.size() < shown) {
+        auto* page = new TapDanceEntryUI(tap_dance_entries_available.size(), tabs);
+        page->hide();
+        connect(page, &TapDanceEntryUI::key_changed, this, &TapDance::on_key_changed);
+        connect(page, &TapDanceEntryUI::timing_changed, this, &TapDance::on_timing_changed);
+        tap_dance_entries_available.append(page);
+    }
     tap_dance_entries = tap_dance_entries_available.mid(0, shown);
     for (TapDanceEntryUI* page : tap_dance_entries)
         tabs->addTab(page, QString::number(page->idx));

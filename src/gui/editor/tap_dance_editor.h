@@ -7,6 +7,7 @@
 
 #include "core/protocol/protocol_dynamic.h"
 #include "gui/editor/dynamic_entry_editor.h"
+#include "gui/widgets/lazy_page.h"
 
 class Keyboard;
 class KeyWidget;
@@ -15,8 +16,9 @@ class QPushButton;
 class QSpinBox;
 class TabWidgetWithKeycodes;
 
-// One tap-dance entry: four keys and the tapping term.
-class TapDanceEntryUI : public QWidget {
+// One tap-dance entry: four keys and the tapping term. The inputs are made when the page
+// is first shown (or ensure_built() asks); until then the page keeps the loaded entry.
+class TapDanceEntryUI : public LazyPage {
     Q_OBJECT
 public:
     // The spin box's range; a larger term read from a keyboard widens it for its page,
@@ -31,14 +33,22 @@ public:
     TapDanceEntry save() const;
 
     int idx;
-    // On tap, on hold, on double tap, on tap and hold.
+    // On tap, on hold, on double tap, on tap and hold. Empty or null until built.
     QList<KeyWidget*> kc_inputs;
-    QSpinBox* txt_tapping_term;
-    QLabel* lbl_keycode;
+    QSpinBox* txt_tapping_term = nullptr;
+    QLabel* lbl_keycode = nullptr;
 
 signals:
     void key_changed();
     void timing_changed();
+
+protected:
+    void build() override;
+
+private:
+    void show_entry();
+
+    TapDanceEntry entry_{};
 };
 
 // The tap-dance tab: key changes are written at once, tapping-term changes wait for
@@ -53,6 +63,7 @@ public:
     // Drops the edits not written yet.
     void on_revert();
 
+    // Every page made so far, by entry; made as keyboards need them and kept.
     QList<TapDanceEntryUI*> tap_dance_entries_available;
     QList<TapDanceEntryUI*> tap_dance_entries;
     QPushButton* btn_save;

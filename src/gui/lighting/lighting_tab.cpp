@@ -47,6 +47,11 @@ void refresh_handlers(const std::shared_ptr<KeloDevice>& device,
     for (BasicHandler* h : handlers)
         h->flush_pending();
     kb->reload_rgb();
+    fill_handlers(handlers);
+}
+
+void fill_handlers(const QList<BasicHandler*>& handlers)
+{
     for (BasicHandler* h : handlers)
         h->block_signals();
     // Signals come back on even when a refresh fails half-way.
@@ -60,4 +65,14 @@ void refresh_handlers(const std::shared_ptr<KeloDevice>& device,
     } unblock{handlers};
     for (BasicHandler* h : handlers)
         h->update_from_keyboard();
+}
+
+void show_added_controls(QGridLayout* grid)
+{
+    QWidget* holder = grid->parentWidget();
+    if (!holder || !holder->isVisible())
+        return;
+    for (QWidget* w : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            w->show();
 }

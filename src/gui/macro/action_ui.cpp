@@ -139,6 +139,14 @@ BasicActionUI* ui_action(const ActionPtr& act)
     return nullptr;
 }
 
+bool has_action_ui(const ActionPtr& act)
+{
+    const BasicAction* a = act.get();
+    return dynamic_cast<const ActionText*>(a) || dynamic_cast<const ActionDown*>(a) ||
+           dynamic_cast<const ActionUp*>(a) || dynamic_cast<const ActionTap*>(a) ||
+           dynamic_cast<const ActionDelay*>(a);
+}
+
 QList<ActionKind> action_kinds(int kelo_protocol)
 {
     QList<ActionKind> kinds = {

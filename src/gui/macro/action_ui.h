@@ -107,6 +107,8 @@ public:
 // The registry from action kind to editor: a new editor owning act (null for an action
 // of no known kind).
 BasicActionUI* ui_action(const ActionPtr& act);
+// Whether ui_action() makes an editor for act.
+bool has_action_ui(const ActionPtr& act);
 
 // The row kinds of the kind selector, in order; the delay kind only from protocol
 // version 2 on.

@@ -52,7 +52,13 @@ QString unusable_reason(const BasicAction& action, int kelo_protocol)
 
 MacroTab::MacroTab(bool enable_recorder, QWidget* parent)
     : QVBoxLayout(parent), enable_recorder_(enable_recorder)
+{}
+
+void MacroTab::ensure_built()
 {
+    if (built_)
+        return;
+    built_ = true;
     container = new QGridLayout();
     // The action editors take the width; arrows, kind and "×" keep their own.
     container->setColumnStretch(2, 1);
@@ -101,6 +107,14 @@ MacroTab::MacroTab(bool enable_recorder, QWidget* parent)
 
     btn_record->setVisible(enable_recorder_);
     btn_record_stop->hide();
+
+    // The rows of the actions kept so far; they are what the page already held, so no
+    // change is reported.
+    const QSignalBlocker quiet(this);
+    const MacroActions actions = std::move(pending_);
+    pending_.clear();
+    for (const ActionPtr& action : actions)
+        add_line(ui_action(action));
 }
 
 MacroTab::~MacroTab() = default;
@@ -117,14 +131,36 @@ void MacroTab::restrict_keys(BasicActionUI* ui) const
         ui->set_keycode_filter(keycode_filter_masked);
 }
 
+void MacroTab::set_actions(const MacroActions& actions)
+{
+    if (!built_) {
+        pending_.clear();
+        for (const ActionPtr& action : actions)
+            if (has_action_ui(action))
+                pending_.push_back(action);
+        emit changed();
+        return;
+    }
+    clear();
+    for (const ActionPtr& action : actions)
+        if (BasicActionUI* ui = ui_action(action))
+            add_action(ui);
+}
+
 void MacroTab::add_action(BasicActionUI* ui)
+{
+    ensure_built();
+    add_line(ui);
+    emit changed();
+}
+
+void MacroTab::add_line(BasicActionUI* ui)
 {
     restrict_keys(ui);
     auto* line = new MacroLine(this, ui);
     connect(line, &MacroLine::changed, this, &MacroTab::changed);
     lines.append(line);
     line->insert(lines.size() - 1);
-    emit changed();
 }
 
 void MacroTab::on_remove(MacroLine* line)
@@ -145,6 +181,7 @@ void MacroTab::on_remove(MacroLine* line)
 
 void MacroTab::clear()
 {
+    ensure_built();
     const QList<MacroLine*> copy = lines;
     for (MacroLine* line : copy)
         on_remove(line);
@@ -167,6 +204,8 @@ void MacroTab::on_move(MacroLine* line, int offset)
 
 MacroActions MacroTab::actions() const
 {
+    if (!built_)
+        return pending_;
     MacroActions out;
     for (MacroLine* line : lines)
         out.push_back(line->action_ui->act);
@@ -176,11 +215,13 @@ MacroActions MacroTab::actions() const
 void MacroTab::set_recorder_enabled(bool on)
 {
     enable_recorder_ = on;
-    btn_record->setVisible(on && !recording_);
+    if (built_)
+        btn_record->setVisible(on && !recording_);
 }
 
 void MacroTab::pre_record()
 {
+    ensure_built();
     recording_ = true;
     btn_record->hide();
     btn_add->hide();
@@ -191,6 +232,7 @@ void MacroTab::pre_record()
 
 void MacroTab::post_record()
 {
+    ensure_built();
     recording_ = false;
     btn_record->setVisible(enable_recorder_);
     btn_add->show();
@@ -254,6 +296,7 @@ void MacroTab::apply_text(const QString& text)
 
 void MacroTab::open_text_window()
 {
+    ensure_built();
     if (text_window)
         return;
     auto* window = new TextboxWindow(actions_text(), "kem", "Kelo macro", "UTF-8", parentWidget());

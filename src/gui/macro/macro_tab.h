@@ -13,7 +13,9 @@ class QGridLayout;
 class QPushButton;
 class TextboxWindow;
 
-// One macro's page: its rows in a scroll area and the buttons below them.
+// One macro's page: its rows in a scroll area and the buttons below them. The widgets
+// are made by ensure_built(), when the page is first shown or used; until then the page
+// keeps its actions without any widget.
 class MacroTab : public QVBoxLayout {
     Q_OBJECT
 public:
@@ -27,6 +29,14 @@ public:
     // stores the others.
     void restrict_keys(BasicActionUI* ui) const;
 
+    // Makes the rows and buttons (in the widget holding this layout), once.
+    void ensure_built();
+    bool built() const { return built_; }
+
+    // Replaces the page's actions; a page not built yet makes no widget for them.
+    // Actions of no known kind are dropped.
+    void set_actions(const MacroActions& actions);
+    // The editing operations below build the page first.
     void add_action(BasicActionUI* ui);
     void on_remove(MacroLine* line);
     void clear();
@@ -48,13 +58,14 @@ public:
     void open_text_window();
 
     int kelo_protocol = 0;
+    // Rows and buttons: empty or null until built.
     QList<MacroLine*> lines;
-    QGridLayout* container;
-    QPushButton* btn_text_window;
-    QPushButton* btn_add;
-    QPushButton* btn_tap_enter;
-    QPushButton* btn_record;
-    QPushButton* btn_record_stop;
+    QGridLayout* container = nullptr;
+    QPushButton* btn_text_window = nullptr;
+    QPushButton* btn_add = nullptr;
+    QPushButton* btn_tap_enter = nullptr;
+    QPushButton* btn_record = nullptr;
+    QPushButton* btn_record_stop = nullptr;
     QPointer<TextboxWindow> text_window;
 
 signals:
@@ -63,6 +74,11 @@ signals:
     void record_stop();
 
 private:
+    void add_line(BasicActionUI* ui);
+
     bool enable_recorder_;
     bool recording_ = false;
+    bool built_ = false;
+    // The actions while the page is not built.
+    MacroActions pending_;
 };
