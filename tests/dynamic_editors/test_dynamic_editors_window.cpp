@@ -178,11 +178,15 @@ void TestDynamicEditorsWindow::pick(KeyWidget* chooser, int code)
 {
     QTest::mouseClick(chooser, Qt::LeftButton, {}, chooser->rect().center());
     QCOMPARE(window->tray_keycodes->target(), static_cast<KeycodeTrayTarget*>(chooser));
+    // The tray's page fills once its layout has given it its width.
     SquareButton* button = nullptr;
-    for (SquareButton* b : window->tray_keycodes->findChildren<SquareButton*>())
-        if (b->keycode() && b->keycode()->code() == code && !button)
-            button = b;
-    QVERIFY(button);
+    const auto find = [&] {
+        for (SquareButton* b : window->tray_keycodes->findChildren<SquareButton*>())
+            if (b->keycode() && b->keycode()->code() == code && !button)
+                button = b;
+        return button != nullptr;
+    };
+    QTRY_VERIFY(find());
     QTest::mouseClick(button, Qt::LeftButton);
 }
 

@@ -355,9 +355,14 @@ void TestTabbedKeycodes::picture_choice_by_width()
         for (int i = 0; i + 1 < needed.size(); ++i)
             QVERIFY2(needed[i] > needed[i + 1], qPrintable(title));
 
+        // Narrower than one button: the page's layout is still to come, nothing is shown.
+        const int side = int(std::lround(tab->fontMetrics().height() * KEYCODE_BTN_RATIO));
+        tab->select_alternative(bar + side - 1);
+        QCOMPARE(tab->current_alternative(), nullptr);
+
         for (int i = 0; i < alts.size(); ++i) {
             // Just wider than needed wins; exactly as wide falls to the next one.
-            tab->select_alternative(needed[i] + bar + 1);
+            tab->select_alternative(std::max(needed[i] + 1, side) + bar);
             QCOMPARE(tab->current_alternative(), alts[i]);
             int visible = 0;
             for (AlternativeDisplay* alt : alts)

@@ -377,9 +377,13 @@ void Tab::select_alternative(int width)
 {
     // The scroll bar is always shown; its hint is right even before the first layout.
     const int available = width - verticalScrollBar()->sizeHint().width();
+    // A page narrower than one button is one whose layout is still to come (a page made
+    // while on screen shows its children before it lays them out): building the list
+    // that fits there would be wasted.
+    const int side = static_cast<int>(std::lround(fontMetrics().height() * KEYCODE_BTN_RATIO));
     AlternativeDisplay* chosen = nullptr;
     for (AlternativeDisplay* alt : alternatives_) {
-        if (available > alt->required_width()) {
+        if (available >= side && available > alt->required_width()) {
             chosen = alt;
             break;
         }
