@@ -130,6 +130,7 @@ private slots:
     void picture_width_without_buttons();
     void pickers_build_only_what_is_shown();
     void resizing_a_shown_picker_switches_pictures();
+    void page_wider_than_its_window_chooses_once_laid_out();
 
     void clicks_emit_codes();
     void relabel_doubles_ampersands_and_follows_language();
@@ -374,6 +375,22 @@ void TestTabbedKeycodes::picture_choice_by_width()
             }
         }
     }
+}
+
+void TestTabbedKeycodes::page_wider_than_its_window_chooses_once_laid_out()
+{
+    // As in the window's first layout: the page is given more than the window has.
+    QWidget window;
+    window.resize(200, 300);
+    auto* tab = new SimpleTab("媒体鼠标键", KEYCODES_MEDIA, &window);
+    tab->setGeometry(0, 0, 600, 300);
+    window.show();
+    QVERIFY(tab->isVisible());
+    QCOMPARE(tab->current_alternative(), nullptr);
+    QVERIFY(!tab->alternatives().first()->is_built());
+    // Nothing resizes it again: the choice still comes, for the width it has.
+    QTRY_COMPARE(tab->current_alternative(), tab->alternatives().first());
+    QVERIFY(tab->alternatives().first()->is_built());
 }
 
 void TestTabbedKeycodes::picture_width_without_buttons_data()

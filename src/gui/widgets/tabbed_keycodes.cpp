@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -398,7 +399,24 @@ void Tab::select_alternative(int width)
 
 void Tab::resizeEvent(QResizeEvent* event)
 {
-    select_alternative(event->size().width());
+    const int width = event->size().width();
+    // A shown page wider than its window is in the middle of the window's first layout
+    // (it is given its own size hint before the window's): the list that would fit there
+    // is not the one that will be seen. The choice waits for the layout to settle.
+    if (isVisible() && width > window()->width()) {
+        for (AlternativeDisplay* alt : alternatives_)
+            alt->hide();
+        if (!choice_pending_) {
+            choice_pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                choice_pending_ = false;
+                if (!current_alternative())
+                    select_alternative(this->width());
+            });
+        }
+    } else {
+        select_alternative(width);
+    }
     QScrollArea::resizeEvent(event);
 }
 
@@ -475,6 +493,20 @@ void FilteredTabbedKeycodes::on_keycode_changed(int code)
 
 void FilteredTabbedKeycodes::recreate_keycode_buttons()
 {
+    QList<Tab*> wanted;
+    for (Tab* tab : tabs_) {
+        tab->recreate_buttons(keycode_filter_);
+        if (tab->has_buttons())
+            wanted.append(tab);
+    }
+    // The same tabs as before (as on most keyboard switches): the tab bar stays as it is
+    // and is not laid out again.
+    QList<Tab*> present;
+    for (int i = 0; i < count(); ++i)
+        present.append(static_cast<Tab*>(widget(i)));
+    if (present == wanted)
+        return;
+
     const QString previous = currentIndex() >= 0 ? tabText(currentIndex()) : QString();
 
     // Removing the current page shows the next one, which would build its buttons for
@@ -487,10 +519,7 @@ void FilteredTabbedKeycodes::recreate_keycode_buttons()
     while (count() > 0)
         removeTab(0);
 
-    for (Tab* tab : tabs_) {
-        tab->recreate_buttons(keycode_filter_);
-        if (!tab->has_buttons())
-            continue;
+    for (Tab* tab : wanted) {
         const QString title = translated(tab->title());
         const int index = addTab(tab, title);
         if (title == previous)
@@ -544,7 +573,8 @@ TabbedKeycodes::TabbedKeycodes(QWidget* parent) : QWidget(parent)
     search_field_ = new QLineEdit(this);
     search_field_->setObjectName("keycode_search");
     search_field_->setPlaceholderText(tr("搜索键码：名称、标签、说明或 0x 键值 (Ctrl+F)"));
-    search_field_->setClearButtonEnabled(true);
+    // The clear button (shown only over text) loads its icon when enabled: that waits
+    // until the field first takes the focus.
     search_field_->installEventFilter(this);
     connect(search_field_, &QLineEdit::textChanged, this, &TabbedKeycodes::run_search);
     connect(search_field_, &QLineEdit::returnPressed, this, &TabbedKeycodes::pick_first_hit);
@@ -704,6 +734,9 @@ TabbedKeycodes* TabbedKeycodes::visible_picker(QWidget* window)
 
 bool TabbedKeycodes::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == search_field_ && event->type() == QEvent::FocusIn &&
+        !search_field_->isClearButtonEnabled())
+        search_field_->setClearButtonEnabled(true);
     if (watched == search_field_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape && !search_field_->text().isEmpty()) {

@@ -138,6 +138,7 @@ public:
     void recreate_buttons(KeycodeFilter filter);
     void relabel_buttons();
     bool has_buttons() const;
+    // Shows the widest alternative that fits width (none below one button's width).
     void select_alternative(int width);
 
 signals:
@@ -149,6 +150,7 @@ protected:
 private:
     QString title_;
     QList<AlternativeDisplay*> alternatives_;
+    bool choice_pending_ = false;
 };
 
 // A tab with a single list of keycodes and no picture.
