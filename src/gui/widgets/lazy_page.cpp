@@ -1,6 +1,7 @@
 #include "gui/widgets/lazy_page.h"
 
 #include <QLayout>
+#include <QSet>
 #include <QTabWidget>
 
 LazyPage::LazyPage(QWidget* parent) : QWidget(parent) {}
@@ -15,12 +16,61 @@ void LazyPage::build()
         build_();
 }
 
+namespace {
+
+bool takes_tab_focus(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+}  // namespace
+
+void LazyPage::place_in_focus_chain(const QList<QWidget*>& made)
+{
+    // Qt appends widgets made late to the end of the window's Tab order; they belong
+    // where the page is. The anchor is the last widget taking Tab focus before them:
+    // one of the page's older widgets, else the nearest one before the page.
+    const QSet<QWidget*> is_new(made.begin(), made.end());
+    QWidget* anchor = nullptr;
+    for (QWidget* w = nextInFocusChain(); w != this && isAncestorOf(w) && !is_new.contains(w);
+         w = w->nextInFocusChain()) {
+        if (takes_tab_focus(w))
+            anchor = w;
+    }
+    for (QWidget* w = previousInFocusChain(); !anchor && w != this && w != window();
+         w = w->previousInFocusChain()) {
+        if (takes_tab_focus(w) && !isAncestorOf(w))
+            anchor = w;
+    }
+    if (!anchor)
+        return;
+    for (QWidget* w : made) {
+        if (!takes_tab_focus(w))
+            continue;
+        // The inner parts of a compound control (a spin box's text field) move with it.
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != this && !inner; p = p->parentWidget())
+            inner = is_new.contains(p) && takes_tab_focus(p);
+        if (inner)
+            continue;
+        QWidget::setTabOrder(anchor, w);
+        anchor = w;
+    }
+}
+
 void LazyPage::ensure_built()
 {
     if (built_)
         return;
     built_ = true;
+    const QList<QWidget*> old = findChildren<QWidget*>();
+    const QSet<QWidget*> before(old.begin(), old.end());
     build();
+    QList<QWidget*> made;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!before.contains(w))
+            made.append(w);
+    place_in_focus_chain(made);
     if (!isVisible())
         return;
     // Made while the page is on screen: its new children are shown and laid out now,

@@ -26,6 +26,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Puts the widgets made by build() into the Tab order where the page stands.
+    void place_in_focus_chain(const QList<QWidget*>& made);
+
     std::function<void()> build_;
     bool built_ = false;
 };
