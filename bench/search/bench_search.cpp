@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/big_catalogue.h"
+#include "bench/support/settle.h"
 #include "gui/widgets/keycode_search_results.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
@@ -31,12 +32,6 @@ void press(QWidget* field, const QString& text, int key = 0)
 {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(field, &event);
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/largest_keyboard.h"
+#include "bench/support/settle.h"
 #include "core/device/kelo_device.h"
 #include "core/hid/hid_backend.h"
 #include "core/protocol/keyboard.h"
@@ -31,18 +32,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Lets the window lay out and paint everything the switch invalidated, and deletes
-// what it dropped with deleteLater() as a running event loop would: without this, the
-// widgets of every round pile up and each later round pays for all of them.
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 }
 
 }  // namespace
@@ -64,7 +53,7 @@ int main(int argc, char** argv)
     MainWindow window(nullptr, nullptr, false);
     window.resize(1024, 768);
     window.show();
-    settle();
+    settle(3);
     const int count = window.combobox_devices->count();
     if (count < 2) {
         std::fprintf(stderr, "expected two emulated keyboards, found %d\n", count);
@@ -94,7 +83,7 @@ int main(int argc, char** argv)
             t.start();
             window.rebuild();
             window.refresh_tabs();
-            settle();
+            settle(3);
             (target == largest ? to_largest : to_demo).push_back(t.nsecsElapsed() / 1e6);
 
             t.start();
@@ -102,7 +91,7 @@ int main(int argc, char** argv)
             for (QWidget* w : window.findChildren<QWidget*>())
                 if (w->isVisible())
                     w->update();
-            settle();
+            settle(3);
             floor.push_back(t.nsecsElapsed() / 1e6);
         }
         alive.push_back(int(QApplication::allWidgets().size()));
@@ -120,7 +109,7 @@ int main(int argc, char** argv)
     }
     t.start();
     window.refresh_tabs();
-    settle();
+    settle(3);
     std::printf("  %-28s %8.2f ms\n", "tabs, layout and paint", t.nsecsElapsed() / 1e6);
 
     const double fl = median(floor);

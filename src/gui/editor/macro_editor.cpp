@@ -19,11 +19,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("MacroRecorder", text);
-}
-
 // The action a recorded key record stands for.
 ActionPtr action_of(const KeyPtr& record)
 {
