@@ -74,21 +74,15 @@ int Combos::entry_count(const Keyboard& keyboard) const
 
 void Combos::rebuild_entries()
 {
-    remove_all_tabs(tabs);
     const int shown =
         dynamic_entry_pages(std::min(keyboard->combo_count, int(keyboard->combo_entries.size())));
-    // Pages are made as the first keyboard that needs them comes, then kept.
-    while (combo_entries_available.size() < shown) {
-        auto* page = new ComboEntryUI(combo_entries_available.size(), tabs);
-        page->hide();
+    combo_entries = show_entry_pages(combo_entries_available, shown, 1, [this](int idx) {
+        auto* page = new ComboEntryUI(idx, tabs);
         connect(page, &ComboEntryUI::key_changed, this, &Combos::on_key_changed);
-        combo_entries_available.append(page);
-    }
-    combo_entries = combo_entries_available.mid(0, shown);
-    for (ComboEntryUI* page : combo_entries) {
-        tabs->addTab(page, QString::number(page->idx + 1));
+        return page;
+    });
+    for (ComboEntryUI* page : combo_entries)
         page->load(keyboard->combo_get(page->idx));
-    }
 }
 
 void Combos::on_key_changed()

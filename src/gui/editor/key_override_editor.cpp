@@ -200,21 +200,16 @@ int KeyOverride::entry_count(const Keyboard& keyboard) const
 
 void KeyOverride::rebuild_entries()
 {
-    remove_all_tabs(tabs);
     const int shown = dynamic_entry_pages(
         std::min(keyboard->key_override_count, int(keyboard->key_override_entries.size())));
-    // Pages are made as the first keyboard that needs them comes, then kept.
-    while (key_override_entries_available.size() < shown) {
-        auto* page = new KeyOverrideEntryUI(key_override_entries_available.size(), tabs);
-        page->hide();
-        connect(page, &KeyOverrideEntryUI::changed, this, &KeyOverride::on_changed);
-        key_override_entries_available.append(page);
-    }
-    key_override_entries = key_override_entries_available.mid(0, shown);
-    for (KeyOverrideEntryUI* page : key_override_entries) {
-        tabs->addTab(page, QString::number(page->idx + 1));
+    key_override_entries =
+        show_entry_pages(key_override_entries_available, shown, 1, [this](int idx) {
+            auto* page = new KeyOverrideEntryUI(idx, tabs);
+            connect(page, &KeyOverrideEntryUI::changed, this, &KeyOverride::on_changed);
+            return page;
+        });
+    for (KeyOverrideEntryUI* page : key_override_entries)
         page->load(keyboard->key_override_get(page->idx));
-    }
 }
 
 void KeyOverride::on_changed()

@@ -101,22 +101,16 @@ int TapDance::entry_count(const Keyboard& keyboard) const
 
 void TapDance::rebuild_entries()
 {
-    remove_all_tabs(tabs);
     // The stored table, not the announced count, bounds the pages: an entry that was
     // never read cannot be shown.
     const int shown = dynamic_entry_pages(
         std::min(keyboard->tap_dance_count, int(keyboard->tap_dance_entries.size())));
-    // Pages are made as the first keyboard that needs them comes, then kept.
-    while (tap_dance_entries_available.size() < shown) {
-        auto* page = new TapDanceEntryUI(tap_dance_entries_available.size(), tabs);
-        page->hide();
+    tap_dance_entries = show_entry_pages(tap_dance_entries_available, shown, 0, [this](int idx) {
+        auto* page = new TapDanceEntryUI(idx, tabs);
         connect(page, &TapDanceEntryUI::key_changed, this, &TapDance::on_key_changed);
         connect(page, &TapDanceEntryUI::timing_changed, this, &TapDance::on_timing_changed);
-        tap_dance_entries_available.append(page);
-    }
-    tap_dance_entries = tap_dance_entries_available.mid(0, shown);
-    for (TapDanceEntryUI* page : tap_dance_entries)
-        tabs->addTab(page, QString::number(page->idx));
+        return page;
+    });
     reload_entries();
 }
 
