@@ -8,6 +8,7 @@
 #include "core/protocol/keyboard.h"
 #include "gui/lighting/indicators_handler.h"
 #include "gui/lighting/lighting_tab.h"
+#include "gui/widgets/lazy_page.h"
 
 IndicatorConfigurator::IndicatorConfigurator(QWidget* parent) : BasicEditor(parent)
 {
@@ -23,7 +24,7 @@ void IndicatorConfigurator::make_handler()
     handler->setParent(this);
     connect(handler, &BasicHandler::update, this, &IndicatorConfigurator::update_from_keyboard);
     handler->set_device(device);
-    show_added_controls(container);
+    show_added_children(container->parentWidget());
 }
 
 void IndicatorConfigurator::build_page()

@@ -10,6 +10,7 @@
 #include "core/protocol/keyboard.h"
 #include "gui/lighting/lighting_handlers.h"
 #include "gui/lighting/lighting_tab.h"
+#include "gui/widgets/lazy_page.h"
 
 RGBConfigurator::RGBConfigurator(QWidget* parent) : BasicEditor(parent)
 {
@@ -29,7 +30,7 @@ void RGBConfigurator::make_handlers()
         connect(h, &BasicHandler::update, this, &RGBConfigurator::update_from_keyboard);
         h->set_device(device);
     }
-    show_added_controls(container);
+    show_added_children(container->parentWidget());
 }
 
 void RGBConfigurator::build_page()

@@ -66,13 +66,3 @@ void fill_handlers(const QList<BasicHandler*>& handlers)
     for (BasicHandler* h : handlers)
         h->update_from_keyboard();
 }
-
-void show_added_controls(QGridLayout* grid)
-{
-    QWidget* holder = grid->parentWidget();
-    if (!holder || !holder->isVisible())
-        return;
-    for (QWidget* w : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!w->isWindow() && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
-            w->show();
-}

@@ -28,6 +28,3 @@ void refresh_handlers(const std::shared_ptr<KeloDevice>& device,
 // Refills every facility from what the keyboard object holds, with signals blocked,
 // reading and sending nothing.
 void fill_handlers(const QList<BasicHandler*>& handlers);
-// Shows at once the controls just added to a grid that is on screen, as they would
-// have been shown with it had they been there before.
-void show_added_controls(QGridLayout* grid);

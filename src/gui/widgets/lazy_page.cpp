@@ -76,10 +76,7 @@ void LazyPage::ensure_built()
     // Made while the page is on screen: its new children are shown and laid out now,
     // not one event loop pass later, so the first paint already has them in place (a
     // layout taken over from another widget would otherwise not be laid out at all).
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() &&
-            !(child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)))
-            child->show();
+    show_added_children(this);
     if (QLayout* l = layout()) {
         l->invalidate();
         l->activate();
@@ -91,6 +88,16 @@ void LazyPage::showEvent(QShowEvent* event)
 {
     ensure_built();
     QWidget::showEvent(event);
+}
+
+void show_added_children(QWidget* holder)
+{
+    if (!holder || !holder->isVisible())
+        return;
+    for (QWidget* child : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() &&
+            !(child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            child->show();
 }
 
 void remove_all_tabs(QTabWidget* tabs)

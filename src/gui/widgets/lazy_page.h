@@ -33,6 +33,11 @@ private:
     bool built_ = false;
 };
 
+// Shows the children added to a holder that is on screen (children added to a visible
+// widget otherwise appear only one event loop pass later); those hidden on purpose stay
+// hidden.
+void show_added_children(QWidget* holder);
+
 // Removes every page of tabs without showing (and so building) the pages on the way:
 // removing the current page shows the next one, so it goes last.
 void remove_all_tabs(QTabWidget* tabs);
