@@ -343,8 +343,10 @@ void MainWindow::create_editors()
     keymap_editor->undo_stack = undo_stack;
     layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
     layout_save = [this] { return keymap_editor->save_layout(); };
-    add_editor(Tab::Firmware, new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
-                                                   [this] { on_click_refresh(); }}));
+    add_editor(Tab::Firmware,
+               new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
+                                    [this] { on_click_refresh(); },
+                                    [this](BasicEditor* editor) { return show_editor(editor); }}));
     add_editor(Tab::Macros, new MacroRecorder());
     add_editor(Tab::TapDance, new TapDance());
     add_editor(Tab::Combos, new Combos());
@@ -810,6 +812,18 @@ void MainWindow::store_geometry()
     settings.setValue("size", size());
     settings.setValue("pos", pos());
     settings.sync();
+}
+
+bool MainWindow::show_editor(BasicEditor* editor)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* container = qobject_cast<EditorContainer*>(tabs->widget(i));
+        if (container && container->editor == editor) {
+            tabs->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 void MainWindow::find_keycode()

@@ -146,6 +146,8 @@ public slots:
     void refresh_tabs();
     void on_tab_changed(int index);
     void find_keycode();
+    // Makes the editor's page the current tab; false when it has no tab now.
+    bool show_editor(BasicEditor* editor);
     void unlock_keyboard();
     void lock_keyboard();
     void reboot_to_bootloader();

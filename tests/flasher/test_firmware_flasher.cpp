@@ -56,6 +56,15 @@ private:
         return make_firmware(numbered_payload(100), emulated->bootloader()->uid());
     }
     QList<QByteArray> keyboard_requests() const;
+    // Index of the firmware tab's page; -1 when it has none.
+    int firmware_page() const
+    {
+        for (int i = 0; i < window->tabs->count(); ++i)
+            if (auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(i)))
+                if (page->editor == flasher)
+                    return i;
+        return -1;
+    }
 
     std::unique_ptr<EmulatorBackend> backend;
     EmulatedKeyboard* emulated = nullptr;
@@ -146,11 +155,10 @@ QList<QByteArray> TestFirmwareFlasher::keyboard_requests() const
 
 void TestFirmwareFlasher::flash_running_keyboard_restores_layout_and_locks()
 {
-    bool shown = false;
-    for (int i = 0; i < window->tabs->count(); ++i)
-        if (auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(i)))
-            shown = shown || page->editor == flasher;
-    QVERIFY(shown);
+    // The user is on the firmware tab, one of several.
+    QVERIFY(window->tabs->count() > 1);
+    QVERIFY(firmware_page() > 0);
+    window->tabs->setCurrentIndex(firmware_page());
     QVERIFY(!flasher->chk_restore_keymap->isHidden());
     KeloKeyboard* kb = window->current_keyboard();
     kb->keyboard->set_key(0, 0, 2, 0x0028);  // the user's change: KC_ENTER over KC_Z
@@ -203,7 +211,10 @@ void TestFirmwareFlasher::flash_running_keyboard_restores_layout_and_locks()
              (QList<QByteArray>{pad_for_kabu("VC\x04"), pad_for_kabu("VC\x03")}));
     QCOMPARE(flasher->progress_bar->value(), 100);
 
-    // The interface is free again and the window refreshed onto the keyboard.
+    // The interface is free again and the window refreshed onto the keyboard, still on
+    // this tab, where the outcome shows.
+    QCOMPARE(window->tabs->currentIndex(), firmware_page());
+    QCOMPARE(last_log_line(), QString("Kelo 键盘检测"));
     QCOMPARE(window->ui_lock_count, 0);
     QVERIFY(window->tabs->isEnabled());
     QVERIFY(flasher->btn_flash->isEnabled());
@@ -244,6 +255,15 @@ void TestFirmwareFlasher::flash_from_bootloader()
     QVERIFY(!emulated->unlocked());
     QCOMPARE(window->ui_lock_count, 0);
     QVERIFY(window->current_keyboard());
+
+    // A second attempt starts its bar from nothing; a file with a header alone is
+    // refused before anything is sent.
+    QCOMPARE(flasher->progress_bar->value(), 100);
+    backend->clear_log();
+    flash(write_file(make_firmware(QByteArray(), emulated->bootloader()->uid()), "empty.kfw"));
+    QCOMPARE(last_log_line(), QString("错误: 固件为空. 请检查是否选择了正确的文件"));
+    QCOMPARE(flasher->progress_bar->value(), 0);
+    QVERIFY(backend->log().isEmpty());
 }
 
 void TestFirmwareFlasher::bad_file_touches_nothing_data()
@@ -309,6 +329,14 @@ void TestFirmwareFlasher::bootloader_never_appears()
     QCOMPARE(backup.readAll(), saved);
     QVERIFY(lines.last().contains(flasher->backup_path) ||
             lines.join("\n").contains("键盘布局的备份保存在: " + flasher->backup_path));
+    // Nothing is plugged in now, so the tab is gone with its log: a box says how the
+    // flash ended and where the layout is.
+    QCOMPARE(firmware_page(), -1);
+    const Dialogs::Shown box = Dialogs::shown().last();
+    QCOMPARE(box.kind, Dialogs::Kind::Warning);
+    QVERIFY2(box.text.startsWith("错误: 等待 30.0 秒后仍未找到Kelo引导程序设备") &&
+                 box.text.contains(flasher->backup_path),
+             qPrintable(box.text));
 }
 
 void TestFirmwareFlasher::keyboard_never_returns()
