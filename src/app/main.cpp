@@ -27,7 +27,7 @@ const char* const HELP_TEXT =
     "combos, key overrides, QMK settings and lighting. It also tests the switch matrix,\n"
     "unlocks the keyboard by holding keys, flashes firmware through the Kabu bootloader,\n"
     "and saves and restores everything as a layout file (.kel). The window is in\n"
-    "Chinese. kelo-zq-cli does the same from scripts, without a window.\n"
+    "Chinese. kelo-zq-cli backs up, restores and flashes keyboards from scripts.\n"
     "\n"
     "Options:\n"
     "  -h, --help        Prints this text and exits.\n"
