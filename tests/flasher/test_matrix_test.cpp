@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 
 #include <QLabel>
