@@ -25,6 +25,8 @@
 #include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 // The matrix tester: its reading of the switch-state reply, and the tab in the real
 // window against the emulated keyboard.
@@ -50,37 +52,31 @@ private:
     void show_matrix_tab();
     KeyItem* key(int row, int col) const;
 
-    std::unique_ptr<EmulatorBackend> backend;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* backend = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
     MatrixTest* tester = nullptr;
-    SleepFunction previous_sleep;
     qint64 clock_ms = 0;
 };
 
 void TestMatrixTest::init()
 {
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
+    fixture = std::make_unique<WindowFixture>();
+    backend = &fixture->bus;
 }
 
 void TestMatrixTest::cleanup()
 {
     window.reset();
     tester = nullptr;
-    set_hid_backend(nullptr);
-    backend.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 void TestMatrixTest::start(const EmulatedKeyboardConfig& config)
 {
-    backend = std::make_unique<EmulatorBackend>();
     emulated = backend->add_keyboard(config);
-    set_hid_backend(backend.get());
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
     for (BasicEditor* e : window->editors())
         if (auto* m = dynamic_cast<MatrixTest*>(e))
             tester = m;
@@ -354,15 +350,6 @@ void TestMatrixTest::keyboard_gone_stops_silently()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloMatrixTest");
-    UncaughtHook hook;
-    TestMatrixTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestMatrixTest)
 
 #include "test_matrix_test.moc"

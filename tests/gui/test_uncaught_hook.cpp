@@ -9,6 +9,7 @@
 #include "gui/error_messages.h"
 #include "gui/kelo_application.h"
 #include "gui/uncaught_hook.h"
+#include "tests/support/test_main.h"
 
 class Thrower : public QObject {
     Q_OBJECT
@@ -130,10 +131,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    KeloApplication app(argc, argv);
-    TestUncaughtHook t;
-    return QTest::qExec(&t, argc, argv);
-}
+KELO_GUI_TEST_MAIN_WITH(TestUncaughtHook, kelo_test::NO_ERROR_HOOK)
 #include "test_uncaught_hook.moc"

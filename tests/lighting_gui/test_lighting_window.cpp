@@ -16,6 +16,7 @@
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "tests/lighting_gui/lighting_fixture.h"
+#include "tests/support/test_main.h"
 
 class TestLightingWindow : public QObject {
     Q_OBJECT
@@ -116,15 +117,6 @@ void TestLightingWindow::survives_the_keyboard_going_away()
     Dialogs::set_test_mode(false);
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloLightingWindowTest");
-    UncaughtHook hook;
-    TestLightingWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestLightingWindow)
 
 #include "test_lighting_window.moc"
