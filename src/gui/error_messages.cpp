@@ -34,8 +34,8 @@ const Rule RULES[] = {
                        "键盘没有回应，这次操作没有完成。请重新插拔键盘，点“刷新”按钮后再试。")},
     {OPEN_DENIED_MESSAGE,
      QT_TRANSLATE_NOOP("ErrorBox",
-                       "系统拒绝访问这个键盘（没有权限）。请按窗口上方的提示安装 udev "
-                       "规则，重新插拔键盘后点“刷新”按钮。")},
+                       "系统拒绝访问这个键盘（没有权限）。在 Linux 上请安装本程序的 "
+                       "udev 规则，然后重新插拔键盘并点“刷新”按钮。")},
     {OPEN_FAILED_MESSAGE,
      QT_TRANSLATE_NOOP("ErrorBox",
                        "无法打开这个键盘，它可能正被其他程序占用。请关闭其他程序，"

@@ -47,6 +47,7 @@
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/editor/rgb_configurator.h"
 #include "gui/editor/tap_dance_editor.h"
+#include "gui/error_messages.h"
 #include "gui/main_menu.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
@@ -61,6 +62,11 @@ namespace {
 QString tr_ctx(const char* context, const char* text)
 {
     return QCoreApplication::translate(context, text);
+}
+
+QString layout_filter()
+{
+    return tr_ctx("MainWindow", "Kelo布局文件 (*.kel)");
 }
 
 // The central widget asks for no more room than the screen has: a page whose content
@@ -443,14 +449,17 @@ void MainWindow::on_device_selected()
     // Steps of another keyboard (or of this one before it was opened again) do not apply.
     undo_stack->clear();
     unsupported_device_ = false;
+    open_error_.clear();
     try {
         autorefresh->select_device(combobox_devices->currentIndex());
     } catch (const ProtocolError&) {
         unsupported_device_ = true;
-        Dialogs::warning(this, "", WindowTexts::unsupported_version_text());
+        Dialogs::warning_with_links(this, "", WindowTexts::unsupported_version_text());
     } catch (const std::exception& e) {
         // The old device is closed already and the new one is not usable: editors must
-        // not keep working on either of them.
+        // not keep working on either of them. The page says what failed (permission,
+        // transport), not that the firmware is too old.
+        open_error_ = user_message(e);
         unsupported_device_ = true;
         rebuild();
         refresh_tabs();
@@ -464,7 +473,7 @@ void MainWindow::on_device_selected()
             const auto& id = kb->keyboard->keyboard_id;
             if (id && std::find(EXAMPLE_KEYBOARDS.begin(), EXAMPLE_KEYBOARDS.end(), *id) !=
                           EXAMPLE_KEYBOARDS.end())
-                Dialogs::warning(this, "", WindowTexts::connected_text());
+                Dialogs::warning_with_links(this, "", WindowTexts::connected_text());
         }
     }
 
@@ -562,7 +571,7 @@ void MainWindow::update_pages()
     tabs->setVisible(devices && !no_tabs);
     if (no_tabs)
         lbl_no_tabs->setText(
-            WindowTexts::no_tabs_text(current_device().get(), unsupported_device_));
+            WindowTexts::no_tabs_text(current_device().get(), unsupported_device_, open_error_));
     lbl_no_tabs->setVisible(no_tabs);
 }
 
@@ -730,12 +739,13 @@ void MainWindow::on_layout_load()
     // is disabled then, and a shortcut that slips through does nothing.
     if (!current_keyboard() || unsupported_device_ || !layout_restore)
         return;
-    QString name = Dialogs::open_file(this, QString(), "Kelo layout (*.kel)", "kel");
+    QString name = Dialogs::open_file(this, QString(), layout_filter(), "kel");
     if (name.isEmpty())
         return;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
+        throw RuntimeError(tr_ctx("MainWindow", "无法读取文件 %1（%2）。")
+                               .arg(QDir::toNativeSeparators(name), file.errorString()));
     QByteArray data = file.readAll();
     file.close();
     try {
@@ -752,14 +762,15 @@ void MainWindow::on_layout_save()
 {
     if (!current_keyboard() || unsupported_device_ || !layout_save)
         return;
-    QString name = Dialogs::save_file(this, QString(), "Kelo layout (*.kel)", "kel");
+    QString name = Dialogs::save_file(this, QString(), layout_filter(), "kel");
     if (name.isEmpty())
         return;
     QByteArray data = layout_save();
     // Written aside and renamed at the end: a failed write keeps the old file intact.
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw RuntimeError(QString("cannot write %1: %2").arg(name, file.errorString()));
+        throw RuntimeError(tr_ctx("MainWindow", "无法写入文件 %1（%2），原有文件没有改变。")
+                               .arg(QDir::toNativeSeparators(name), file.errorString()));
 }
 
 void MainWindow::on_keymap_export()

@@ -170,5 +170,7 @@ private:
     QList<BasicEditor*> rebuild_order_;
     QVBoxLayout* central_layout_ = nullptr;
     bool unsupported_device_ = false;
+    // What the page says when the selected device could not be opened; empty otherwise.
+    QString open_error_;
     static MainWindow* instance_;
 };

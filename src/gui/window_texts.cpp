@@ -129,7 +129,7 @@ QString about_text(const AppContext* appctx)
                .arg(WEB_VERSION_URL);
 }
 
-QString no_tabs_text(const KeloDevice* device, bool unsupported)
+QString no_tabs_text(const KeloDevice* device, bool unsupported, const QString& open_error)
 {
     if (!device)
         return tr_ctx("MainWindow", "请在上方选择一个设备。");
@@ -139,6 +139,8 @@ QString no_tabs_text(const KeloDevice* device, bool unsupported)
         what = tr_ctx("MainWindow",
                       "键盘正处于引导加载程序模式，正在等待写入固件文件。<br><br>"
                       "固件写入后键盘会重启；键盘重新插好后，点“刷新”按钮即可回到键盘设置。");
+    } else if (!open_error.isEmpty()) {
+        what = open_error.toHtmlEscaped();
     } else if (unsupported) {
         what = tr_ctx("MainWindow",
                       "这个键盘的固件版本不受支持，无法在这里设置。<br><br>"

@@ -12,8 +12,10 @@ namespace WindowTexts {
 // The rich text of the no-devices page (pictures embedded).
 QString no_devices_text(const AppContext* appctx);
 // The page shown for a selected device without tabs (nullptr: none selected);
-// unsupported says the open failed on the protocol version.
-QString no_tabs_text(const KeloDevice* device, bool unsupported);
+// unsupported says the open failed on the protocol version, open_error (when not
+// empty) says why the open failed otherwise.
+QString no_tabs_text(const KeloDevice* device, bool unsupported,
+                     const QString& open_error = QString());
 QString unsupported_version_text();
 QString connected_text();
 // The About-the-program box.

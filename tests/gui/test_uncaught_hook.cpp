@@ -126,7 +126,7 @@ private slots:
         QVERIFY2(text.contains(says), qPrintable(text));
         // Nothing of the English text reaches the window; names of files and formats may.
         QString rest = text;
-        rest.remove("JSON").remove("udev").remove("kelo.log");
+        rest.remove("JSON").remove("udev").remove("Linux").remove("kelo.log");
         QVERIFY2(!rest.contains(QRegularExpression("[A-Za-z]{3,}")), qPrintable(text));
     }
 };

@@ -147,7 +147,7 @@ void TestMacroEditor::gauge_turns_red_and_save_follows_the_buffer()
 
     // A NUL cannot be stored: said in red, nothing to save.
     field->setText(QString("a") + QChar(0) + "b");
-    QCOMPARE(f.editor->lbl_memory->text(), QString("宏无法保存: 宏0的文本含有 NUL 字符"));
+    QCOMPARE(f.editor->lbl_memory->text(), QString("宏无法保存: 宏0的文本含有空字符 (U+0000)"));
     QCOMPARE(f.editor->lbl_memory->styleSheet(), QString("QLabel { color: red; }"));
     QVERIFY(!f.editor->btn_save->isEnabled());
     QCOMPARE(f.editor->tabs->tabText(0), QString("宏0*"));

@@ -629,9 +629,20 @@ void TestMainWindow::open_error_shows_one_box()
     QCOMPARE(w->combobox_devices->currentIndex(), 1);
     QCOMPARE(error_boxes.size(), 1);
     QVERIFY(Dialogs::shown().isEmpty());
-    // Nothing keeps working on the closed keyboard.
+    // Nothing keeps working on the closed keyboard; the page says what failed.
     QCOMPARE(w->tabs->count(), 0);
     QVERIFY(log.contains("keymap:rebuild:none"));
+    QVERIFY2(w->lbl_no_tabs->text().contains(error_boxes[0]), qPrintable(w->lbl_no_tabs->text()));
+
+    // A keyboard that does not answer is not called too old.
+    bus->add_keyboard(board(3))->lose_replies(100000);
+    w->autorefresh->update();
+    QTest::keyClick(w->combobox_devices, Qt::Key_Down);
+    QCOMPARE(w->combobox_devices->currentIndex(), 2);
+    QCOMPARE(error_boxes.size(), 2);
+    QVERIFY2(w->lbl_no_tabs->text().contains("键盘没有回应"), qPrintable(w->lbl_no_tabs->text()));
+    QVERIFY(!w->lbl_no_tabs->text().contains("固件"));
+    error_boxes.removeLast();
 
     // Back to the good one: all fine again.
     w->combobox_devices->setCurrentIndex(0);
@@ -648,6 +659,8 @@ void TestMainWindow::example_keyboard_greeted_on_every_open()
     bus->add_keyboard(board(2));
     auto w = make_window();
     QCOMPARE(Dialogs::shown_texts(), QStringList{WindowTexts::connected_text()});
+    // The one box whose links open: rich text.
+    QCOMPARE(Dialogs::shown().last().format, Qt::RichText);
     w->on_click_refresh();
     QCOMPARE(Dialogs::shown_texts().size(), 2);
     // Another keyboard: no greeting.
@@ -845,7 +858,7 @@ void TestMainWindow::layout_load_and_save()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("{\"version\": 1}"));
     QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::SaveFile);
-    QCOMPARE(Dialogs::shown().last().text, QString("Kelo layout (*.kel)"));
+    QCOMPARE(Dialogs::shown().last().text, QString("Kelo布局文件 (*.kel)"));
 
     // Loading hands the bytes on and rebuilds every editor afterwards.
     log.clear();

@@ -250,7 +250,7 @@ QString MacroRecorder::storing_problem(const Error& e) const
         for (const ActionPtr& action : macro_tabs[i]->actions())
             if (auto* text = dynamic_cast<const ActionText*>(action.get()))
                 if (text->text.contains(QChar(0)))
-                    return tr("宏%1的文本含有 NUL 字符").arg(i);
+                    return tr("宏%1的文本含有空字符 (U+0000)").arg(i);
     return user_message(e);
 }
 

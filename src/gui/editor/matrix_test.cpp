@@ -28,11 +28,6 @@ namespace {
 // Two bytes of every reply echo the request; the switch states follow.
 constexpr int MATRIX_REPLY_HEADER = 2;
 constexpr int MATRIX_REPLY_PAYLOAD = 28;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("MatrixTest", text);
-}
 }  // namespace
 
 MatrixTest::MatrixTest(LayoutEditor* layout_editor, QWidget* parent)

@@ -41,7 +41,7 @@ QString unusable_reason(const BasicAction& action, int kelo_protocol)
                 return tr("无法识别的键码");
     } else if (auto* text = dynamic_cast<const ActionText*>(&action)) {
         if (text->text.contains(QChar(0)))
-            return tr("文本不能包含 NUL 字符");
+            return tr("文本不能包含空字符 (U+0000)");
     } else if (dynamic_cast<const ActionDelay*>(&action)) {
         if (kelo_protocol < KELO_PROTOCOL_ADVANCED_MACROS)
             return tr("此键盘的固件不支持延迟");
@@ -313,7 +313,8 @@ void MacroTab::open_text_window()
     ensure_built();
     if (text_window)
         return;
-    auto* window = new TextboxWindow(actions_text(), "kem", "Kelo macro", "UTF-8", parentWidget());
+    auto* window =
+        new TextboxWindow(actions_text(), "kem", tr("Kelo宏文件"), "UTF-8", parentWidget());
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QDialog::finished, this, [this, window](int result) {
         if (result == QDialog::Accepted)

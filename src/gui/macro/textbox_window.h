@@ -12,7 +12,7 @@ class TextboxWindow : public QDialog {
     Q_OBJECT
 public:
     // file_extension without the dot ("kem"), file_type the name in the file filter
-    // ("Kelo macro"), encoding the name of the text encoding of files ("UTF-8").
+    // ("Kelo宏文件"), encoding the name of the text encoding of files ("UTF-8").
     TextboxWindow(const QString& text, const QString& file_extension, const QString& file_type,
                   const QString& encoding, QWidget* parent = nullptr);
 
