@@ -54,6 +54,8 @@ IndicatorsRGBHandler::IndicatorsRGBHandler(QGridLayout* container) : BasicHandle
 
         effect[size_t(lock)] = new QComboBox();
         effect[size_t(lock)]->addItems({"0", "1", "2", "3"});
+        // Sized for the keyboard's effects, not for these first items.
+        effect[size_t(lock)]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         effect[size_t(lock)]->setObjectName(key + "_effect");
         connect(effect[size_t(lock)], qOverload<int>(&QComboBox::currentIndexChanged), this,
                 [this, lock](int index) { on_effect_changed(lock, index); });
