@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -101,6 +102,30 @@ int page_of(QTabWidget* tabs, BasicEditor* editor)
     return -1;
 }
 
+// Notes whether a tab set of the tray was shown while another one still was: for that
+// moment the tray asked for room for both, and the window grew.
+class TabSetOverlap : public QObject {
+public:
+    explicit TabSetOverlap(TabbedKeycodes* tray) : tray_(tray) { qApp->installEventFilter(this); }
+    ~TabSetOverlap() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->parent() == tray_ &&
+            qobject_cast<FilteredTabbedKeycodes*>(watched)) {
+            for (auto* set : tray_->findChildren<FilteredTabbedKeycodes*>(
+                     QString(), Qt::FindDirectChildrenOnly))
+                seen = seen || (set != watched && set->isVisible());
+        }
+        return false;
+    }
+
+private:
+    TabbedKeycodes* tray_;
+};
+
 }  // namespace
 
 // The three tabs in the real window: joining it, long tables, refused writes and a
@@ -120,6 +145,7 @@ private slots:
     void refused_write_shows_the_keyboard_value();
     void keyboard_going_away_data();
     void keyboard_going_away();
+    void tray_keeps_the_window_size_and_three_rows();
 
 private:
     // Swaps the keyboard on the bus for a new one; the window opens it.
@@ -334,6 +360,48 @@ void TestDynamicEditorsWindow::keyboard_going_away()
     chooser->set_keycode(0x1F);
     QVERIFY(requests().isEmpty());
     QCOMPARE(error_boxes.size(), 1);
+}
+
+void TestDynamicEditorsWindow::tray_keeps_the_window_size_and_three_rows()
+{
+    EmulatedKeyboardConfig c = board(2, 0, 0);
+    // LCTL(KC_A): the chooser has an inner part, which offers basic keycodes only.
+    c.tap_dance[0] = u16_entry({0x0104, 0, 0, 0, 200});
+    use_keyboard(c);
+    window->resize(1024, 768);
+    QApplication::processEvents();
+    DynamicTab t = dynamic_tab(*window, "tap dance");
+    window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
+    KeyWidget* chooser = t.key(0);
+    QTRY_VERIFY(chooser->isVisible());
+    QCOMPARE(window->size(), QSize(1024, 768));
+    KeyItem* item = chooser->widgets.first();
+    QVERIFY(item->masked);
+    const double scale = chooser->get_scale();
+    const QPointF inner = item->mask_polygon.boundingRect().center() * scale;
+    const QPointF outer = (item->polygon.boundingRect().topLeft() + QPointF(2, 2)) * scale;
+    QCOMPARE(chooser->hit_test(inner), std::make_pair(item, true));
+    QCOMPARE(chooser->hit_test(outer), std::make_pair(item, false));
+
+    TabbedKeycodes* tray = window->tray_keycodes;
+    TabSetOverlap overlap(tray);
+    for (bool basic : {false, true}) {
+        QTest::mouseClick(chooser, Qt::LeftButton, {}, (basic ? inner : outer).toPoint());
+        QApplication::processEvents();
+        QCOMPARE(window->size(), QSize(1024, 768));
+        FilteredTabbedKeycodes* set = basic ? tray->basic_keycodes() : tray->all_keycodes();
+        QVERIFY(set->isVisible());
+        // Three rows of keys on the tray's page without scrolling.
+        auto* page = qobject_cast<QScrollArea*>(set->currentWidget());
+        QVERIFY(page);
+        SquareButton* button = nullptr;
+        QTRY_VERIFY((button = page->findChild<SquareButton*>()) && button->isVisible());
+        QVERIFY2(page->viewport()->height() >= 3 * button->height(),
+                 qPrintable(QString("page %1 px, key %2 px")
+                                .arg(page->viewport()->height())
+                                .arg(button->height())));
+    }
+    QVERIFY(!overlap.seen);
 }
 
 KELO_GUI_TEST_MAIN(TestDynamicEditorsWindow)

@@ -63,7 +63,7 @@ void TestDemoWithKeyboard::demo_board_loads_fully()
     QCOMPARE(int(kb.ind_supported_effects.size()), 1 + 6);
     QVERIFY(kb.logo_rgb);
     QCOMPARE(kb.rgb_mode, 13);
-    QCOMPARE(kb.caps_lock_key_led, 1);
+    QCOMPARE(kb.lock_indicators[CAPS_LOCK].key_led, 1);
     QCOMPARE(int(kb.supported_settings.size()), 22);
     QCOMPARE(kb.settings[7], qint64(200));
     QVERIFY(!kb.settings.count(40));  // supported, unknown to the program: never read

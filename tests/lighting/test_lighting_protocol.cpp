@@ -89,12 +89,12 @@ const std::vector<Operation>& operations()
         [](ProtocolLighting& k) { k.set_underglow_rgb(0); },
         [](ProtocolLighting& k) { k.set_logo_rgb(0); },
         [](ProtocolLighting& k) { k.set_indicator_override(0); },
-        [](ProtocolLighting& k) { k.set_caps_lock_mode(0x0203); },
-        [](ProtocolLighting& k) { k.set_scroll_lock_color(0xA, 0xB, 0xC); },
-        [](ProtocolLighting& k) { k.set_num_lock_brightness(0x77); },
-        [](ProtocolLighting& k) { k.set_caps_lock_key_led(0); },
-        [](ProtocolLighting& k) { k.set_scroll_lock_led(7); },
-        [](ProtocolLighting& k) { k.set_num_lock_logo_led(0); },
+        [](ProtocolLighting& k) { k.set_lock_mode(CAPS_LOCK, 0x0203); },
+        [](ProtocolLighting& k) { k.set_lock_color(SCROLL_LOCK, 0xA, 0xB, 0xC); },
+        [](ProtocolLighting& k) { k.set_lock_brightness(NUM_LOCK, 0x77); },
+        [](ProtocolLighting& k) { k.set_lock_led(CAPS_LOCK, &LockIndicator::key_led, 0); },
+        [](ProtocolLighting& k) { k.set_lock_led(SCROLL_LOCK, &LockIndicator::led, 7); },
+        [](ProtocolLighting& k) { k.set_lock_led(NUM_LOCK, &LockIndicator::logo_led, 0); },
         [](ProtocolLighting& k) { k.save_rgb(); },
         [](ProtocolLighting& k) { k.save_rgb_indicators(); },
     };
@@ -168,12 +168,14 @@ void TestLightingProtocol::persistent_reads()
     QCOMPARE(k.ug_rgb_maximum_brightness, 170);
     QCOMPARE(k.ug_rgb_supported_effects, (std::set<int>{0, 1, 2}));
     QCOMPARE(k.ind_supported_effects, (std::set<int>{0, 0x0300}));
-    QCOMPARE(k.num_lock_all_led, 1);
-    QCOMPARE(k.scroll_lock_led, 4);
+    QCOMPARE(k.lock_indicators[NUM_LOCK].all_led, 1);
+    QCOMPARE(k.lock_indicators[SCROLL_LOCK].led, 4);
     QCOMPARE(k.indicator_led_num, 9);
-    QCOMPARE(k.caps_lock_key_led, 1);
-    QCOMPARE(k.scroll_lock_underglow_led, 1);
-    QCOMPARE(k.num_lock_logo_led + k.caps_lock_logo_led + k.scroll_lock_logo_led, 3);
+    QCOMPARE(k.lock_indicators[CAPS_LOCK].key_led, 1);
+    QCOMPARE(k.lock_indicators[SCROLL_LOCK].underglow_led, 1);
+    QCOMPARE(k.lock_indicators[NUM_LOCK].logo_led + k.lock_indicators[CAPS_LOCK].logo_led +
+                 k.lock_indicators[SCROLL_LOCK].logo_led,
+             3);
     // Effects come in pages of fifteen: the second page starts after id 15.
     QCOMPARE(f.take_requests(),
              (QList<QByteArray>{wire("0840"), wire("08420000"), wire("08420f00"), wire("0845"),
@@ -229,8 +231,8 @@ void TestLightingProtocol::current_values()
     QCOMPARE(k.ug_rgb_mode, 6);
     QCOMPARE(k.ug_rgb_speed, 7);
     QCOMPARE(k.ug_rgb_hsv, (Hsv{8, 9, 10}));
-    QCOMPARE(k.scroll_lock_mode, 0x0313);
-    QCOMPARE(k.caps_lock_hsv, (Hsv{4, 5, 6}));
+    QCOMPARE(k.lock_indicators[SCROLL_LOCK].mode, 0x0313);
+    QCOMPARE(k.lock_indicators[CAPS_LOCK].hsv, (Hsv{4, 5, 6}));
     QCOMPARE(f.take_requests(), (QList<QByteArray>{wire("0880"), wire("0881"), wire("0882"),
                                                    wire("0883"), wire("0809"), wire("080a"),
                                                    wire("0841"), wire("0846"), wire("0849")}));
@@ -259,9 +261,10 @@ void TestLightingProtocol::without_logo_light()
     f.groups.reload_persistent_rgb(definition("kelorgb"));
     QVERIFY(!f.groups.logo_rgb);
     // The logo flags are not read, and the logo switch reads as off on every reload.
-    QCOMPARE(
-        f.groups.num_lock_logo_led + f.groups.caps_lock_logo_led + f.groups.scroll_lock_logo_led,
-        0);
+    QCOMPARE(f.groups.lock_indicators[NUM_LOCK].logo_led +
+                 f.groups.lock_indicators[CAPS_LOCK].logo_led +
+                 f.groups.lock_indicators[SCROLL_LOCK].logo_led,
+             0);
     f.groups.reload_rgb();
     QCOMPARE(f.groups.logo_rgb_enable, 0);
     f.groups.logo_rgb_enable = 1;

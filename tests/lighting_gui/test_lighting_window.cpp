@@ -3,8 +3,11 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 
 #include "core/hid/hid_connection.h"
@@ -24,6 +27,8 @@ class TestLightingWindow : public QObject {
 private slots:
     void survives_the_keyboard_going_away_data();
     void survives_the_keyboard_going_away();
+    void effect_names_whole_and_slider_values_shown_data();
+    void effect_names_whole_and_slider_values_shown();
 };
 
 void TestLightingWindow::survives_the_keyboard_going_away_data()
@@ -111,6 +116,72 @@ void TestLightingWindow::survives_the_keyboard_going_away()
         ind_editor->on_save();
         QVERIFY(backend.log().isEmpty());
         QCOMPARE(boxes.size(), 1);
+    }
+    set_hid_backend(nullptr);
+    set_hid_sleep(previous_sleep);
+    Dialogs::set_test_mode(false);
+}
+
+void TestLightingWindow::effect_names_whole_and_slider_values_shown_data()
+{
+    QTest::addColumn<QByteArray>("lighting");
+    QTest::newRow("KeloRGB, underglow engine, indicators") << QByteArray("kelorgb");
+    QTest::newRow("QMK rgblight and backlight") << QByteArray("qmk_backlight_rgblight");
+}
+
+void TestLightingWindow::effect_names_whole_and_slider_values_shown()
+{
+    QFETCH(QByteArray, lighting);
+    SleepFunction previous_sleep = set_hid_sleep([](int) {});
+    Dialogs::set_test_mode(true);
+    EmulatorBackend backend;
+    EmulatedKeyboardConfig config =
+        lighting_config({lighting.constData(), "advanced", true, true, true});
+    config.start_unlocked = true;
+    backend.add_keyboard(config);
+    set_hid_backend(&backend);
+    {
+        MainWindow window(nullptr, nullptr, false);
+        window.resize(1024, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int combos = 0;
+        int sliders = 0;
+        for (int i = 0; i < window.tabs->count(); ++i) {
+            const QString title = window.tabs->tabText(i);
+            if (title != "灯光控制" && title != "指示灯")
+                continue;
+            // As the user gets there: the page and its controls are made on the way.
+            window.tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QWidget* page = window.tabs->currentWidget();
+            for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+                if (!combo->isVisible())
+                    continue;
+                ++combos;
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.frame = true;
+                const QRect field = combo->style()->subControlRect(
+                    QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+                for (int k = 0; k < combo->count(); ++k) {
+                    const QString name = combo->itemText(k);
+                    QVERIFY2(combo->fontMetrics().horizontalAdvance(name) <= field.width(),
+                             qPrintable(combo->objectName() + ": " + name));
+                }
+            }
+            for (QSlider* slider : page->findChildren<QSlider*>()) {
+                if (!slider->isVisible())
+                    continue;
+                ++sliders;
+                QVERIFY2(slider->width() >= 256, qPrintable(slider->objectName()));
+                auto* value = page->findChild<QLabel*>(slider->objectName() + "_value");
+                QVERIFY2(value && value->isVisible(), qPrintable(slider->objectName()));
+                QCOMPARE(value->text(), QString::number(slider->value()));
+            }
+        }
+        QVERIFY(combos > 0);
+        QVERIFY(sliders > 0);
     }
     set_hid_backend(nullptr);
     set_hid_sleep(previous_sleep);

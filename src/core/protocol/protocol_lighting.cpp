@@ -123,24 +123,18 @@ void ProtocolLighting::reload_persistent_rgb(const nlohmann::json& definition)
     }
     if (indicators_advanced_) {
         const QByteArray info = get_value(KELORGB_GET_IND_INFO);
-        num_lock_all_led = u8(info, 2);
-        caps_lock_all_led = u8(info, 3);
-        scroll_lock_all_led = u8(info, 4);
-        num_lock_led = u8(info, 5);
-        caps_lock_led = u8(info, 6);
-        scroll_lock_led = u8(info, 7);
+        // Each field for Num, Caps and Scroll Lock in turn.
+        auto read_locks = [&](int LockIndicator::*field, int at) {
+            for (int lock = 0; lock < LOCK_KEY_COUNT; ++lock)
+                lock_indicators[size_t(lock)].*field = u8(info, at + lock);
+        };
+        read_locks(&LockIndicator::all_led, 2);
+        read_locks(&LockIndicator::led, 5);
         indicator_led_num = u8(info, 8);
-        num_lock_key_led = u8(info, 9);
-        caps_lock_key_led = u8(info, 10);
-        scroll_lock_key_led = u8(info, 11);
-        num_lock_underglow_led = u8(info, 12);
-        caps_lock_underglow_led = u8(info, 13);
-        scroll_lock_underglow_led = u8(info, 14);
-        if (logo_rgb) {
-            num_lock_logo_led = u8(info, 15);
-            caps_lock_logo_led = u8(info, 16);
-            scroll_lock_logo_led = u8(info, 17);
-        }
+        read_locks(&LockIndicator::key_led, 9);
+        read_locks(&LockIndicator::underglow_led, 12);
+        if (logo_rgb)
+            read_locks(&LockIndicator::logo_led, 15);
         ind_supported_effects = read_supported_effects(KELORGB_GET_IND_SUPPORTED);
     }
 }
@@ -188,12 +182,11 @@ void ProtocolLighting::reload_rgb()
     }
     if (indicators_advanced_) {
         const QByteArray ind = get_value(KELORGB_GET_IND_MODE);
-        num_lock_mode = u16(ind, 2);
-        caps_lock_mode = u16(ind, 4);
-        scroll_lock_mode = u16(ind, 6);
-        num_lock_hsv = hsv_at(ind, 8);
-        caps_lock_hsv = hsv_at(ind, 11);
-        scroll_lock_hsv = hsv_at(ind, 14);
+        for (int lock = 0; lock < LOCK_KEY_COUNT; ++lock) {
+            LockIndicator& indicator = lock_indicators[size_t(lock)];
+            indicator.mode = u16(ind, 2 + 2 * lock);
+            indicator.hsv = hsv_at(ind, 8 + 3 * lock);
+        }
     }
 }
 
@@ -315,125 +308,27 @@ void ProtocolLighting::set_indicator_override(int value)
 
 // ---- lock indicators
 
-void ProtocolLighting::set_num_lock_brightness(int value)
+void ProtocolLighting::set_lock_mode(LockKey lock, int value)
 {
-    num_lock_hsv[2] = value;
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_caps_lock_brightness(int value)
-{
-    caps_lock_hsv[2] = value;
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_scroll_lock_brightness(int value)
-{
-    scroll_lock_hsv[2] = value;
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_num_lock_mode(int value)
-{
-    num_lock_mode = value;
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_caps_lock_mode(int value)
-{
-    caps_lock_mode = value;
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_scroll_lock_mode(int value)
-{
-    scroll_lock_mode = value;
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_num_lock_color(int h, int s, int v)
-{
-    num_lock_hsv = {h, s, v};
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_caps_lock_color(int h, int s, int v)
-{
-    caps_lock_hsv = {h, s, v};
-    _rgb_indicators_set_mode();
-}
-void ProtocolLighting::set_scroll_lock_color(int h, int s, int v)
-{
-    scroll_lock_hsv = {h, s, v};
+    lock_indicators[size_t(lock)].mode = value;
     _rgb_indicators_set_mode();
 }
 
-void ProtocolLighting::set_num_lock_all_led(int value)
+void ProtocolLighting::set_lock_brightness(LockKey lock, int value)
 {
-    num_lock_all_led = value;
-    _rgb_indicators_set_led();
+    lock_indicators[size_t(lock)].hsv[2] = value;
+    _rgb_indicators_set_mode();
 }
-void ProtocolLighting::set_num_lock_key_led(int value)
+
+void ProtocolLighting::set_lock_color(LockKey lock, int h, int s, int v)
 {
-    num_lock_key_led = value;
-    _rgb_indicators_set_led();
+    lock_indicators[size_t(lock)].hsv = {h, s, v};
+    _rgb_indicators_set_mode();
 }
-void ProtocolLighting::set_num_lock_underglow_led(int value)
+
+void ProtocolLighting::set_lock_led(LockKey lock, int LockIndicator::*field, int value)
 {
-    num_lock_underglow_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_num_lock_logo_led(int value)
-{
-    num_lock_logo_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_num_lock_led(int value)
-{
-    num_lock_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_caps_lock_all_led(int value)
-{
-    caps_lock_all_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_caps_lock_key_led(int value)
-{
-    caps_lock_key_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_caps_lock_underglow_led(int value)
-{
-    caps_lock_underglow_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_caps_lock_logo_led(int value)
-{
-    caps_lock_logo_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_caps_lock_led(int value)
-{
-    caps_lock_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_scroll_lock_all_led(int value)
-{
-    scroll_lock_all_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_scroll_lock_key_led(int value)
-{
-    scroll_lock_key_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_scroll_lock_underglow_led(int value)
-{
-    scroll_lock_underglow_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_scroll_lock_logo_led(int value)
-{
-    scroll_lock_logo_led = value;
-    _rgb_indicators_set_led();
-}
-void ProtocolLighting::set_scroll_lock_led(int value)
-{
-    scroll_lock_led = value;
+    lock_indicators[size_t(lock)].*field = value;
     _rgb_indicators_set_led();
 }
 
@@ -479,21 +374,22 @@ void ProtocolLighting::_rgb_control_set_mode()
 void ProtocolLighting::_rgb_indicators_set_mode()
 {
     QByteArray msg = request({CMD_VIA_LIGHTING_SET_VALUE, KELORGB_SET_IND_MODE});
-    append_u16(msg, num_lock_mode);
-    append_u16(msg, caps_lock_mode);
-    append_u16(msg, scroll_lock_mode);
-    append_hsv(msg, num_lock_hsv);
-    append_hsv(msg, caps_lock_hsv);
-    append_hsv(msg, scroll_lock_hsv);
+    for (const LockIndicator& indicator : lock_indicators)
+        append_u16(msg, indicator.mode);
+    for (const LockIndicator& indicator : lock_indicators)
+        append_hsv(msg, indicator.hsv);
     send(msg, SINGLE_ATTEMPT);
 }
 
 void ProtocolLighting::_rgb_indicators_set_led()
 {
-    send(request({CMD_VIA_LIGHTING_SET_VALUE, KELORGB_SET_IND_LED, num_lock_all_led,
-                  caps_lock_all_led, scroll_lock_all_led, num_lock_led, caps_lock_led,
-                  scroll_lock_led, num_lock_key_led, caps_lock_key_led, scroll_lock_key_led,
-                  num_lock_underglow_led, caps_lock_underglow_led, scroll_lock_underglow_led,
-                  num_lock_logo_led, caps_lock_logo_led, scroll_lock_logo_led}),
-         SINGLE_ATTEMPT);
+    QByteArray msg = request({CMD_VIA_LIGHTING_SET_VALUE, KELORGB_SET_IND_LED});
+    // Each field for Num, Caps and Scroll Lock in turn.
+    for (int LockIndicator::*field :
+         {&LockIndicator::all_led, &LockIndicator::led, &LockIndicator::key_led,
+          &LockIndicator::underglow_led, &LockIndicator::logo_led}) {
+        for (const LockIndicator& indicator : lock_indicators)
+            msg.append(char((indicator.*field) & 0xFF));
+    }
+    send(msg, SINGLE_ATTEMPT);
 }

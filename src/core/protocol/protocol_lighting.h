@@ -12,6 +12,21 @@
 // Hue, saturation, value; each 0..255.
 using Hsv = std::array<int, 3>;
 
+// The lock keys whose indicators the keyboard lights, in the order their values travel.
+enum LockKey { NUM_LOCK, CAPS_LOCK, SCROLL_LOCK, LOCK_KEY_COUNT };
+
+// One lock indicator: its effect and colour, and the LEDs that show it (a flag for all,
+// key, underglow or logo LEDs, else the single LED `led`).
+struct LockIndicator {
+    int mode = 0;
+    Hsv hsv = {0, 0, 0};
+    int all_led = 0;
+    int key_led = 0;
+    int underglow_led = 0;
+    int logo_led = 0;
+    int led = 0;
+};
+
 // The keyboard's lighting state and every lighting request. The keyboard object calls
 // reload_persistent_rgb(definition) and then reload_rgb() while loading (after the
 // macros, before the QMK settings); the lighting tabs call reload_rgb() again when they
@@ -51,31 +66,13 @@ public:
     void set_logo_rgb(int value);
     void set_indicator_override(int value);
 
-    void set_num_lock_brightness(int value);
-    void set_caps_lock_brightness(int value);
-    void set_scroll_lock_brightness(int value);
-    void set_num_lock_mode(int value);
-    void set_caps_lock_mode(int value);
-    void set_scroll_lock_mode(int value);
-    void set_num_lock_color(int h, int s, int v);
-    void set_caps_lock_color(int h, int s, int v);
-    void set_scroll_lock_color(int h, int s, int v);
-
-    void set_num_lock_all_led(int value);
-    void set_num_lock_key_led(int value);
-    void set_num_lock_underglow_led(int value);
-    void set_num_lock_logo_led(int value);
-    void set_num_lock_led(int value);
-    void set_caps_lock_all_led(int value);
-    void set_caps_lock_key_led(int value);
-    void set_caps_lock_underglow_led(int value);
-    void set_caps_lock_logo_led(int value);
-    void set_caps_lock_led(int value);
-    void set_scroll_lock_all_led(int value);
-    void set_scroll_lock_key_led(int value);
-    void set_scroll_lock_underglow_led(int value);
-    void set_scroll_lock_logo_led(int value);
-    void set_scroll_lock_led(int value);
+    // Lock indicators: effect, brightness and colour go out in one request, the LED
+    // choice of all three in another.
+    void set_lock_mode(LockKey lock, int value);
+    void set_lock_brightness(LockKey lock, int value);
+    void set_lock_color(LockKey lock, int h, int s, int v);
+    // Sets one LED field (&LockIndicator::key_led, ...) of the lock.
+    void set_lock_led(LockKey lock, int LockIndicator::*field, int value);
 
     // Make the current lighting (save_rgb) or lock-indicator state (save_rgb_indicators)
     // persistent on the keyboard.
@@ -118,28 +115,8 @@ public:
     Hsv ug_rgb_hsv = {0, 0, 0};
     std::set<int> ug_rgb_supported_effects;
 
-    // Lock indicators.
-    int num_lock_mode = 0;
-    int caps_lock_mode = 0;
-    int scroll_lock_mode = 0;
-    Hsv num_lock_hsv = {0, 0, 0};
-    Hsv caps_lock_hsv = {0, 0, 0};
-    Hsv scroll_lock_hsv = {0, 0, 0};
-    int num_lock_all_led = 0;
-    int caps_lock_all_led = 0;
-    int scroll_lock_all_led = 0;
-    int num_lock_key_led = 0;
-    int caps_lock_key_led = 0;
-    int scroll_lock_key_led = 0;
-    int num_lock_underglow_led = 0;
-    int caps_lock_underglow_led = 0;
-    int scroll_lock_underglow_led = 0;
-    int num_lock_logo_led = 0;
-    int caps_lock_logo_led = 0;
-    int scroll_lock_logo_led = 0;
-    int num_lock_led = 0;
-    int caps_lock_led = 0;
-    int scroll_lock_led = 0;
+    // Lock indicators, by LockKey.
+    std::array<LockIndicator, LOCK_KEY_COUNT> lock_indicators;
     int indicator_led_num = 0;
     std::set<int> ind_supported_effects;
 

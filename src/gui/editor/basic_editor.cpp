@@ -19,7 +19,24 @@ void BasicEditor::activate() {}
 
 void BasicEditor::deactivate() {}
 
-void BasicEditor::build_page() {}
+void BasicEditor::build_page()
+{
+    if (page_built_)
+        return;
+    page_built_ = true;
+    make_page();
+    if (valid())
+        fill_page();
+}
+
+bool BasicEditor::ensure_page()
+{
+    if (!page_built_ && page_visible()) {
+        page_built_ = true;
+        make_page();
+    }
+    return page_built_;
+}
 
 bool BasicEditor::page_visible() const
 {

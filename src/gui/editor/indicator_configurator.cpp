@@ -18,7 +18,7 @@ IndicatorConfigurator::IndicatorConfigurator(QWidget* parent) : BasicEditor(pare
     connect(save_button, &QPushButton::clicked, this, &IndicatorConfigurator::on_save);
 }
 
-void IndicatorConfigurator::make_handler()
+void IndicatorConfigurator::make_page()
 {
     handler = new IndicatorsRGBHandler(container);
     handler->setParent(this);
@@ -27,14 +27,9 @@ void IndicatorConfigurator::make_handler()
     show_added_children(container->parentWidget());
 }
 
-void IndicatorConfigurator::build_page()
+void IndicatorConfigurator::fill_page()
 {
-    if (handler)
-        return;
-    make_handler();
-    // The lighting the last rebuild read.
-    if (valid())
-        fill_handlers({handler});
+    fill_handlers({handler});
 }
 
 bool IndicatorConfigurator::valid()
@@ -46,10 +41,7 @@ bool IndicatorConfigurator::valid()
 void IndicatorConfigurator::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
-    // The controls are made with the page, or now when the editor is on screen already.
-    if (!handler && page_visible())
-        make_handler();
-    if (handler)
+    if (ensure_page())
         handler->set_device(device);
     if (valid())
         update_from_keyboard();

@@ -18,13 +18,12 @@ public:
     void update_from_keyboard();
     void on_save();
 
-    void build_page() override;
-
     QGridLayout* container;
     // Made with the page (see build_page()), null before.
     IndicatorsRGBHandler* handler = nullptr;
     QPushButton* save_button;
 
-private:
-    void make_handler();
+protected:
+    void make_page() override;
+    void fill_page() override;
 };

@@ -20,93 +20,33 @@
 
 namespace {
 
-// Box x of a mask widget stands for bit x.
-void load_mask(const QList<CheckBoxNoPadding*>& boxes, int mask)
-{
-    for (int x = 0; x < boxes.size(); ++x)
-        boxes[x]->setChecked(mask & (1 << x));
-}
+const QStringList MOD_NAMES = {"LCtrl", "LShift", "LAlt", "LGui",
+                               "RCtrl", "RShift", "RAlt", "RGui"};
 
-int save_mask(const QList<CheckBoxNoPadding*>& boxes)
+QStringList layer_names()
 {
-    int mask = 0;
-    for (int x = 0; x < boxes.size(); ++x)
-        if (boxes[x]->isChecked())
-            mask |= 1 << x;
-    return mask;
+    QStringList names;
+    for (int x = 0; x < 16; ++x)
+        names << QString::number(x);
+    return names;
 }
 
 }  // namespace
 
-ModsUI::ModsUI(QWidget* parent) : QWidget(parent)
-{
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const char* names[] = {"LCtrl", "LShift", "LAlt", "LGui", "RCtrl", "RShift", "RAlt", "RGui"};
-    for (int x = 0; x < 8; ++x) {
-        auto* box = new CheckBoxNoPadding(names[x]);
-        connect(box, &QCheckBox::stateChanged, this, &ModsUI::changed);
-        grid->addWidget(box, x / 4, x % 4);
-        checkboxes.append(box);
-    }
-}
-
-void ModsUI::load(int mask)
-{
-    load_mask(checkboxes, mask);
-}
-
-int ModsUI::save() const
-{
-    return save_mask(checkboxes);
-}
-
-LayersUI::LayersUI(QWidget* parent) : QWidget(parent)
-{
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    for (int x = 0; x < 16; ++x) {
-        auto* box = new CheckBoxNoPadding(QString::number(x));
-        connect(box, &QCheckBox::stateChanged, this, &LayersUI::changed);
-        grid->addWidget(box, x / 8, x % 8);
-        checkboxes.append(box);
-    }
-}
-
-void LayersUI::load(int mask)
-{
-    load_mask(checkboxes, mask);
-}
-
-int LayersUI::save() const
-{
-    return save_mask(checkboxes);
-}
-
-OptionsUI::OptionsUI(QWidget* parent) : QWidget(parent)
-{
-    auto* box_layout = new QVBoxLayout(this);
-    box_layout->setContentsMargins(0, 0, 0, 0);
-    const char* texts[] = {"触发键按下时激活",     "触发修饰键按下时激活",
-                           "失效修饰键释放时激活", "任一修饰键按下时激活",
-                           "其他键按下时不失效",   "键值覆盖失效后,触发键不触发"};
-    for (const char* text : texts) {
-        auto* box = new CheckBoxNoPadding(text);
-        connect(box, &QCheckBox::stateChanged, this, &OptionsUI::changed);
-        box_layout->addWidget(box);
-        checkboxes.append(box);
-    }
-}
+OptionsUI::OptionsUI(QWidget* parent)
+    : MaskCheckBoxes({"触发键按下时激活", "触发修饰键按下时激活", "失效修饰键释放时激活",
+                      "任一修饰键按下时激活", "其他键按下时不失效", "键值覆盖失效后,触发键不触发"},
+                     1, parent)
+{}
 
 void OptionsUI::load(const KeyOverrideOptions& options)
 {
-    // Bits 0..5 of the option byte are the six boxes in order.
-    load_mask(checkboxes, options.serialize() & 0x3F);
+    MaskCheckBoxes::load(options.serialize() & 0x3F);
 }
 
 KeyOverrideOptions OptionsUI::save() const
 {
-    return KeyOverrideOptions(save_mask(checkboxes));
+    return KeyOverrideOptions(MaskCheckBoxes::save());
 }
 
 KeyOverrideEntryUI::KeyOverrideEntryUI(int idx, QWidget* parent) : LazyPage(parent), idx(idx)
@@ -118,19 +58,19 @@ KeyOverrideEntryUI::KeyOverrideEntryUI(int idx, QWidget* parent) : LazyPage(pare
 void KeyOverrideEntryUI::build()
 {
     enable_chk = new QCheckBox();
-    layers = new LayersUI();
+    layers = new MaskCheckBoxes(layer_names(), 8);
     trigger_key = new KeyWidget();
-    trigger_mods = new ModsUI();
-    negative_mods = new ModsUI();
-    suppressed_mods = new ModsUI();
+    trigger_mods = new MaskCheckBoxes(MOD_NAMES, 4);
+    negative_mods = new MaskCheckBoxes(MOD_NAMES, 4);
+    suppressed_mods = new MaskCheckBoxes(MOD_NAMES, 4);
     key_replacement = new KeyWidget();
     options = new OptionsUI();
 
     connect(enable_chk, &QCheckBox::stateChanged, this, &KeyOverrideEntryUI::changed);
-    connect(layers, &LayersUI::changed, this, &KeyOverrideEntryUI::changed);
+    connect(layers, &MaskCheckBoxes::changed, this, &KeyOverrideEntryUI::changed);
     connect(trigger_key, &KeyWidget::changed, this, &KeyOverrideEntryUI::changed);
-    for (ModsUI* mods : {trigger_mods, negative_mods, suppressed_mods})
-        connect(mods, &ModsUI::changed, this, &KeyOverrideEntryUI::changed);
+    for (MaskCheckBoxes* mods : {trigger_mods, negative_mods, suppressed_mods})
+        connect(mods, &MaskCheckBoxes::changed, this, &KeyOverrideEntryUI::changed);
     connect(key_replacement, &KeyWidget::changed, this, &KeyOverrideEntryUI::changed);
     connect(options, &OptionsUI::changed, this, &KeyOverrideEntryUI::changed);
 

@@ -8,57 +8,23 @@
 #include "core/protocol/protocol_key_override_entry.h"
 #include "gui/editor/dynamic_entry_editor.h"
 #include "gui/widgets/lazy_page.h"
+#include "gui/widgets/mask_check_boxes.h"
 
-class CheckBoxNoPadding;
 class Keyboard;
 class KeyWidget;
 class QCheckBox;
 class QVBoxLayout;
 class TabWidgetWithKeycodes;
 
-// An 8-bit modifier mask: box x stands for bit x (left Ctrl, Shift, Alt, GUI, then the
-// right ones).
-class ModsUI : public QWidget {
-    Q_OBJECT
-public:
-    explicit ModsUI(QWidget* parent = nullptr);
-    void load(int mask);
-    int save() const;
-
-    QList<CheckBoxNoPadding*> checkboxes;
-
-signals:
-    void changed();
-};
-
-// A 16-bit layer mask: box x stands for layer x.
-class LayersUI : public QWidget {
-    Q_OBJECT
-public:
-    explicit LayersUI(QWidget* parent = nullptr);
-    void load(int mask);
-    int save() const;
-
-    QList<CheckBoxNoPadding*> checkboxes;
-
-signals:
-    void changed();
-};
-
-// The six behaviour options of an override; the enable bit is not among them.
-class OptionsUI : public QWidget {
+// The six behaviour options of an override, bits 0 to 5 in order; the enable bit is not
+// among them.
+class OptionsUI : public MaskCheckBoxes {
     Q_OBJECT
 public:
     explicit OptionsUI(QWidget* parent = nullptr);
     void load(const KeyOverrideOptions& options);
     // The six options, enabled clear.
     KeyOverrideOptions save() const;
-
-    // Bits 0 to 5, in order.
-    QList<CheckBoxNoPadding*> checkboxes;
-
-signals:
-    void changed();
 };
 
 // One key override page. Its inputs (some fifty widgets, most of them styled) are made
@@ -78,11 +44,14 @@ public:
     int idx;
     // Null until built.
     QCheckBox* enable_chk = nullptr;
-    LayersUI* layers = nullptr;
+    // Box x stands for layer x.
+    MaskCheckBoxes* layers = nullptr;
     KeyWidget* trigger_key = nullptr;
-    ModsUI* trigger_mods = nullptr;
-    ModsUI* negative_mods = nullptr;
-    ModsUI* suppressed_mods = nullptr;
+    // Modifier masks: box x stands for bit x (left Ctrl, Shift, Alt, GUI, then the
+    // right ones).
+    MaskCheckBoxes* trigger_mods = nullptr;
+    MaskCheckBoxes* negative_mods = nullptr;
+    MaskCheckBoxes* suppressed_mods = nullptr;
     KeyWidget* key_replacement = nullptr;
     OptionsUI* options = nullptr;
 

@@ -99,7 +99,7 @@ KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
 
     tabbed_keycodes = new TabbedKeycodes();
     tabbed_keycodes->setObjectName("keymap_keycodes");
-    tabbed_keycodes->setMinimumHeight(picker_rows_height());
+    tabbed_keycodes->setMinimumHeight(tabbed_keycodes->rows_height(PICKER_ROWS));
     connect(tabbed_keycodes, &TabbedKeycodes::keycode_changed, this, &KeymapEditor::set_key);
     connect(tabbed_keycodes, &TabbedKeycodes::anykey, this, &KeymapEditor::on_any_keycode);
 
@@ -226,26 +226,6 @@ bool KeymapEditor::assign_pressed_key(const QKeyEvent& event)
         return false;
     set_key(code);
     return true;
-}
-
-int KeymapEditor::picker_rows_height() const
-{
-    // Picker keys are squares of KEYCODE_BTN_RATIO font heights with the style's
-    // button spacing between rows, on a scrolling page below the picker's tab bar.
-    const QStyle* style = tabbed_keycodes ? tabbed_keycodes->style() : nullptr;
-    if (!style)
-        return 0;
-    const int side = int(std::lround(tabbed_keycodes->fontMetrics().height() * KEYCODE_BTN_RATIO));
-    const int gap = std::max(
-        0, style->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Vertical));
-    const int margins = style->pixelMetric(QStyle::PM_LayoutTopMargin) +
-                        style->pixelMetric(QStyle::PM_LayoutBottomMargin);
-    const int frames = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) +
-                       2 * style->pixelMetric(QStyle::PM_TabBarBaseOverlap) + 8;
-    const int tab_bar = tabbed_keycodes->all_keycodes()->tabBar()->sizeHint().height();
-    const int search = tabbed_keycodes->search_field()->sizeHint().height() +
-                       std::max(0, tabbed_keycodes->layout()->spacing());
-    return search + tab_bar + frames + margins + PICKER_ROWS * side + (PICKER_ROWS - 1) * gap;
 }
 
 Keyboard* KeymapEditor::live_keyboard() const

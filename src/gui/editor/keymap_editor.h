@@ -62,8 +62,6 @@ public:
     // Changes the keyboard widget's zoom by delta (see KeyboardArea::adjust_zoom).
     void adjust_zoom(double delta);
     bool zoom_follows_size() const;
-    // The height the picker needs to show PICKER_ROWS rows of keys.
-    int picker_rows_height() const;
 
     // The keycode a shown item stands for on the current layer; -1 when unknown.
     int item_keycode(const KeyItem* item) const;

@@ -15,6 +15,7 @@
 #include "gui/macro/action_ui.h"
 #include "gui/macro/keystroke_recorder.h"
 #include "gui/macro/macro_tab.h"
+#include "gui/macro/recorder_factory.h"
 #include "gui/widgets/lazy_page.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
@@ -42,7 +43,7 @@ ActionPtr action_of(const KeyPtr& record)
 
 MacroRecorder::MacroRecorder(QWidget* parent) : BasicEditor(parent)
 {
-    recorder = KeystrokeRecorder::create();
+    recorder = make_keystroke_recorder();
     connect_recorder();
 
     tabs = new TabWidgetWithKeycodes();

@@ -208,7 +208,7 @@ void QmkSettingsEditor::reload_settings()
     }
     // The pages are made with the editor's page (see build_page()), or now when it is
     // on screen or was shown before.
-    if (!page_built_ && !page_visible()) {
+    if (!ensure_page()) {
         clear_gui();
         on_change();
         return;
@@ -225,13 +225,9 @@ void QmkSettingsEditor::show_settings()
     on_change();
 }
 
-void QmkSettingsEditor::build_page()
+void QmkSettingsEditor::fill_page()
 {
-    if (page_built_)
-        return;
-    page_built_ = true;
-    // The values the last rebuild read.
-    if (valid() && live_keyboard())
+    if (live_keyboard())
         show_settings();
 }
 

@@ -114,7 +114,6 @@ public:
     void save_settings();
     // Asks, then restores the keyboard's defaults and re-reads them.
     void reset_settings();
-    void build_page() override;
 
     Keyboard* keyboard = nullptr;
     QTabWidget* tabs_widget = nullptr;
@@ -125,6 +124,9 @@ public:
     QPushButton* btn_undo = nullptr;
     QPushButton* btn_reset = nullptr;
 
+protected:
+    void fill_page() override;
+
 private:
     // Builds the pages anew from the values the keyboard object holds.
     void show_settings();
@@ -133,6 +135,4 @@ private:
     // The keyboard object while the current device still holds it; nullptr once the
     // device dropped it or another device was selected.
     Keyboard* live_keyboard() const;
-
-    bool page_built_ = false;
 };

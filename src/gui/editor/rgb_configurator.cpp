@@ -19,7 +19,7 @@ RGBConfigurator::RGBConfigurator(QWidget* parent) : BasicEditor(parent)
     connect(save_button, &QPushButton::clicked, this, &RGBConfigurator::on_save);
 }
 
-void RGBConfigurator::make_handlers()
+void RGBConfigurator::make_page()
 {
     handlers << new QmkBacklightHandler(container) << new QmkRgblightHandler(container);
     handler_kelorgb = new KeloRGBHandler(container);
@@ -33,14 +33,9 @@ void RGBConfigurator::make_handlers()
     show_added_children(container->parentWidget());
 }
 
-void RGBConfigurator::build_page()
+void RGBConfigurator::fill_page()
 {
-    if (!handlers.isEmpty())
-        return;
-    make_handlers();
-    // The lighting the last rebuild read.
-    if (valid())
-        fill_handlers(handlers);
+    fill_handlers(handlers);
 }
 
 bool RGBConfigurator::valid()
@@ -53,9 +48,7 @@ bool RGBConfigurator::valid()
 void RGBConfigurator::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
-    // The controls are made with the page, or now when the editor is on screen already.
-    if (handlers.isEmpty() && page_visible())
-        make_handlers();
+    ensure_page();
     for (BasicHandler* h : handlers)
         h->set_device(device);
     if (valid())

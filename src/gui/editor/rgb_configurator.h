@@ -22,7 +22,6 @@ public:
     // without sending anything back.
     void update_from_keyboard();
     void on_save();
-    void build_page() override;
 
     QGridLayout* container;
     // The facilities in the order their rows appear; made with the page (see
@@ -31,6 +30,7 @@ public:
     KeloRGBHandler* handler_kelorgb = nullptr;
     QPushButton* save_button;
 
-private:
-    void make_handlers();
+protected:
+    void make_page() override;
+    void fill_page() override;
 };

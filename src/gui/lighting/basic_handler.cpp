@@ -6,12 +6,41 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
 
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/lighting/slider_sender.h"
 #include "gui/widgets/clickable_label.h"
+
+namespace {
+
+// A lighting slider with a label beside it that shows its value, also when the value is
+// set with the slider's signals blocked (as every refresh does).
+class ValueSlider : public QSlider {
+public:
+    ValueSlider() : QSlider(Qt::Horizontal), value_label(new QLabel())
+    {
+        setRange(0, 255);
+        // One pixel per step: every value can be set with the mouse.
+        setMinimumWidth(256 + style()->pixelMetric(QStyle::PM_SliderLength, nullptr, this));
+        value_label->setMinimumWidth(value_label->fontMetrics().horizontalAdvance("888"));
+        value_label->setNum(value());
+    }
+
+    QLabel* value_label;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        QSlider::sliderChange(change);
+        if (change == SliderValueChange)
+            value_label->setNum(value());
+    }
+};
+
+}  // namespace
 
 BasicHandler::BasicHandler(QGridLayout* container) : container(container) {}
 
@@ -82,14 +111,17 @@ QLabel* BasicHandler::add_row(const QString& text, QWidget* control, Qt::Alignme
         container->addWidget(control, row, 1, alignment);
         widgets << control;
     }
+    if (auto* slider = dynamic_cast<ValueSlider*>(control)) {
+        slider->value_label->setObjectName(slider->objectName() + "_value");
+        container->addWidget(slider->value_label, row, 2);
+        widgets << slider->value_label;
+    }
     return label;
 }
 
 QSlider* BasicHandler::make_slider(std::function<void(Keyboard&, int)> action)
 {
-    auto* slider = new QSlider(Qt::Horizontal);
-    slider->setMinimum(0);
-    slider->setMaximum(255);
+    auto* slider = new ValueSlider();
     senders_ << new SliderSender(
         slider,
         [this, action = std::move(action)](int value) {
@@ -116,6 +148,8 @@ QComboBox* BasicHandler::make_scrolling_combo_box(const QStringList& items)
     combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     combo->setStyleSheet("QComboBox { combobox-popup: 0; }");
     combo->addItems(items);
+    // Sized for the effects of the keyboard, not for the first items it held.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
 }
 

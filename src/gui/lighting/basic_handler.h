@@ -67,10 +67,12 @@ protected:
     // given. Both join widgets.
     QLabel* add_row(const QString& label, QWidget* control = nullptr,
                     Qt::Alignment alignment = Qt::Alignment());
-    // Controls; their actions run only while the keyboard object is live.
+    // Controls; their actions run only while the keyboard object is live. A slider
+    // (0..255) brings a label showing its value, which add_row puts beside it.
     QSlider* make_slider(std::function<void(Keyboard&, int)> action);
     QCheckBox* make_check_box(std::function<void(Keyboard&, bool)> action);
-    // An effect combo box whose pop-up is a scrolling list.
+    // An effect combo box whose pop-up is a scrolling list; it keeps the width of its
+    // widest item.
     static QComboBox* make_scrolling_combo_box(const QStringList& items);
     static ClickableLabel* make_swatch();
 

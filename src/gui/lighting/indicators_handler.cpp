@@ -29,44 +29,6 @@ const QString KEY_LIGHTS = QString::fromUtf8("轴灯");
 const QString UNDERGLOW_LIGHTS = QString::fromUtf8("底灯");
 const QString LOGO_LIGHT = QString::fromUtf8("LOGO灯");
 
-// One lock's fields and operations on the keyboard object.
-struct LockAccess {
-    int ProtocolLighting::*mode;
-    Hsv ProtocolLighting::*hsv;
-    int ProtocolLighting::*all_led;
-    int ProtocolLighting::*key_led;
-    int ProtocolLighting::*underglow_led;
-    int ProtocolLighting::*logo_led;
-    int ProtocolLighting::*led;
-    void (ProtocolLighting::*set_mode)(int);
-    void (ProtocolLighting::*set_brightness)(int);
-    void (ProtocolLighting::*set_color)(int, int, int);
-    void (ProtocolLighting::*set_all_led)(int);
-    void (ProtocolLighting::*set_key_led)(int);
-    void (ProtocolLighting::*set_underglow_led)(int);
-    void (ProtocolLighting::*set_logo_led)(int);
-    void (ProtocolLighting::*set_led)(int);
-};
-
-using PL = ProtocolLighting;
-const LockAccess LOCKS[3] = {
-    {&PL::num_lock_mode, &PL::num_lock_hsv, &PL::num_lock_all_led, &PL::num_lock_key_led,
-     &PL::num_lock_underglow_led, &PL::num_lock_logo_led, &PL::num_lock_led, &PL::set_num_lock_mode,
-     &PL::set_num_lock_brightness, &PL::set_num_lock_color, &PL::set_num_lock_all_led,
-     &PL::set_num_lock_key_led, &PL::set_num_lock_underglow_led, &PL::set_num_lock_logo_led,
-     &PL::set_num_lock_led},
-    {&PL::caps_lock_mode, &PL::caps_lock_hsv, &PL::caps_lock_all_led, &PL::caps_lock_key_led,
-     &PL::caps_lock_underglow_led, &PL::caps_lock_logo_led, &PL::caps_lock_led,
-     &PL::set_caps_lock_mode, &PL::set_caps_lock_brightness, &PL::set_caps_lock_color,
-     &PL::set_caps_lock_all_led, &PL::set_caps_lock_key_led, &PL::set_caps_lock_underglow_led,
-     &PL::set_caps_lock_logo_led, &PL::set_caps_lock_led},
-    {&PL::scroll_lock_mode, &PL::scroll_lock_hsv, &PL::scroll_lock_all_led,
-     &PL::scroll_lock_key_led, &PL::scroll_lock_underglow_led, &PL::scroll_lock_logo_led,
-     &PL::scroll_lock_led, &PL::set_scroll_lock_mode, &PL::set_scroll_lock_brightness,
-     &PL::set_scroll_lock_color, &PL::set_scroll_lock_all_led, &PL::set_scroll_lock_key_led,
-     &PL::set_scroll_lock_underglow_led, &PL::set_scroll_lock_logo_led, &PL::set_scroll_lock_led},
-};
-
 bool has_key_and_underglow_entries(const Keyboard& kb)
 {
     return kb.rgb_matrix_control == "advanced" || kb.rgb_matrix_control == "base";
@@ -92,6 +54,8 @@ IndicatorsRGBHandler::IndicatorsRGBHandler(QGridLayout* container) : BasicHandle
 
         effect[size_t(lock)] = new QComboBox();
         effect[size_t(lock)]->addItems({"0", "1", "2", "3"});
+        // Sized for the keyboard's effects, not for these first items.
+        effect[size_t(lock)]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         effect[size_t(lock)]->setObjectName(key + "_effect");
         connect(effect[size_t(lock)], qOverload<int>(&QComboBox::currentIndexChanged), this,
                 [this, lock](int index) { on_effect_changed(lock, index); });
@@ -109,9 +73,8 @@ IndicatorsRGBHandler::IndicatorsRGBHandler(QGridLayout* container) : BasicHandle
                 [this, lock] { on_color_click(lock); });
         add_row(tr_lock(name, "颜色"), color[size_t(lock)]);
 
-        const LockAccess& access = LOCKS[lock];
         brightness[size_t(lock)] =
-            make_slider([&access](Keyboard& kb, int v) { (kb.*access.set_brightness)(v); });
+            make_slider([lock](Keyboard& kb, int v) { kb.set_lock_brightness(LockKey(lock), v); });
         brightness[size_t(lock)]->setObjectName(key + "_brightness");
         add_row(tr_lock(name, "亮度"), brightness[size_t(lock)]);
     }
@@ -137,20 +100,20 @@ QStringList IndicatorsRGBHandler::led_entries() const
 
 int IndicatorsRGBHandler::led_position(int lock) const
 {
-    const LockAccess& a = LOCKS[lock];
+    const LockIndicator& indicator = keyboard->lock_indicators[size_t(lock)];
     const QComboBox* combo = led[size_t(lock)];
     // The first flag that is on decides. A flag whose entry this keyboard does not offer
     // shows no selection rather than an entry the keyboard is not using.
-    if (keyboard->*a.all_led == 1)
+    if (indicator.all_led == 1)
         return 0;
-    if (keyboard->*a.key_led == 1)
+    if (indicator.key_led == 1)
         return combo->findText(KEY_LIGHTS);
-    if (keyboard->*a.underglow_led == 1)
+    if (indicator.underglow_led == 1)
         return combo->findText(UNDERGLOW_LIGHTS);
-    if (keyboard->*a.logo_led == 1)
+    if (indicator.logo_led == 1)
         return combo->findText(LOGO_LIGHT);
     // An index at or beyond the keyboard's LED count has no entry.
-    const int single = keyboard->*a.led;
+    const int single = indicator.led;
     return single >= 0 && single < keyboard->indicator_led_num ? single + led_offset : -1;
 }
 
@@ -158,8 +121,9 @@ void IndicatorsRGBHandler::update_from_keyboard()
 {
     if (!valid() || !live_keyboard())
         return;
-    const std::set<int> current = {keyboard->num_lock_mode, keyboard->caps_lock_mode,
-                                   keyboard->scroll_lock_mode};
+    std::set<int> current;
+    for (const LockIndicator& indicator : keyboard->lock_indicators)
+        current.insert(indicator.mode);
     ind_effects = offered_effects(INDICATORS_EFFECT, keyboard->ind_supported_effects, current,
                                   tr("未知灯效 (%1)"));
     const QStringList entries = led_entries();
@@ -167,15 +131,15 @@ void IndicatorsRGBHandler::update_from_keyboard()
         1 + (has_key_and_underglow_entries(*keyboard) ? 2 : 0) + (keyboard->logo_rgb ? 1 : 0);
     const int maximum = qBound(0, keyboard->rgb_maximum_brightness, 255);
     for (int lock = 0; lock < 3; ++lock) {
-        const LockAccess& a = LOCKS[lock];
-        show_effects(effect[size_t(lock)], ind_effects, keyboard->*a.mode);
+        const LockIndicator& indicator = keyboard->lock_indicators[size_t(lock)];
+        show_effects(effect[size_t(lock)], ind_effects, indicator.mode);
         led[size_t(lock)]->clear();
         led[size_t(lock)]->addItems(entries);
         led[size_t(lock)]->setCurrentIndex(led_position(lock));
         // The indicators share the key lights' brightness limit.
         brightness[size_t(lock)]->setMaximum(maximum);
-        brightness[size_t(lock)]->setValue((keyboard->*a.hsv)[2]);
-        paint_swatch(color[size_t(lock)], swatch_color(keyboard->*a.hsv, 1.0));
+        brightness[size_t(lock)]->setValue(indicator.hsv[2]);
+        paint_swatch(color[size_t(lock)], swatch_color(indicator.hsv, 1.0));
     }
 }
 
@@ -183,9 +147,8 @@ void IndicatorsRGBHandler::on_effect_changed(int lock, int index)
 {
     if (index < 0 || index >= int(ind_effects.size()))
         return;
-    const LockAccess& a = LOCKS[lock];
     if (ProtocolLighting* kb = live_keyboard())
-        (kb->*a.set_mode)(ind_effects[size_t(index)].idx);
+        kb->set_lock_mode(LockKey(lock), ind_effects[size_t(index)].idx);
 }
 
 void IndicatorsRGBHandler::on_led_changed(int lock, int index)
@@ -193,40 +156,46 @@ void IndicatorsRGBHandler::on_led_changed(int lock, int index)
     Keyboard* kb = live_keyboard();
     if (!kb || index < 0)
         return;
-    const LockAccess& a = LOCKS[lock];
+    LockIndicator& indicator = kb->lock_indicators[size_t(lock)];
     const QString text = led[size_t(lock)]->itemText(index);
-    // The other flags are cleared without a request of their own: the one set operation
-    // below sends all of them, so exactly one request goes out.
+    // Every flag but the chosen one is cleared without a request of its own: the one set
+    // operation below sends all of them, so exactly one request goes out.
+    int LockIndicator::*chosen = nullptr;
+    int value = 1;
     if (text == LOGO_LIGHT) {
-        kb->*a.all_led = kb->*a.key_led = kb->*a.underglow_led = 0;
-        (kb->*a.set_logo_led)(1);
+        chosen = &LockIndicator::logo_led;
     } else if (text == KEY_LIGHTS) {
-        kb->*a.all_led = kb->*a.underglow_led = kb->*a.logo_led = 0;
-        (kb->*a.set_key_led)(1);
+        chosen = &LockIndicator::key_led;
     } else if (text == UNDERGLOW_LIGHTS) {
-        kb->*a.all_led = kb->*a.key_led = kb->*a.logo_led = 0;
-        (kb->*a.set_underglow_led)(1);
+        chosen = &LockIndicator::underglow_led;
     } else if (index == 0) {
-        kb->*a.key_led = kb->*a.underglow_led = kb->*a.logo_led = 0;
-        (kb->*a.set_all_led)(1);
+        chosen = &LockIndicator::all_led;
     } else if (index >= led_offset) {
-        kb->*a.all_led = kb->*a.key_led = kb->*a.underglow_led = kb->*a.logo_led = 0;
-        (kb->*a.set_led)(index - led_offset);
+        chosen = &LockIndicator::led;
+        value = index - led_offset;
+    } else {
+        return;
     }
+    for (int LockIndicator::*flag : {&LockIndicator::all_led, &LockIndicator::key_led,
+                                     &LockIndicator::underglow_led, &LockIndicator::logo_led}) {
+        if (flag != chosen)
+            indicator.*flag = 0;
+    }
+    kb->set_lock_led(LockKey(lock), chosen, value);
 }
 
 void IndicatorsRGBHandler::on_color_click(int lock)
 {
     if (!live_keyboard())
         return;
-    const LockAccess& a = LOCKS[lock];
-    const std::optional<Hsv> hsv =
-        pick_color(color[size_t(lock)], swatch_color(keyboard->*a.hsv, 1.0));
+    const std::optional<Hsv> hsv = pick_color(
+        color[size_t(lock)], swatch_color(keyboard->lock_indicators[size_t(lock)].hsv, 1.0));
     if (!hsv)
         return;
     // The dialog's value is discarded: the lock keeps its brightness.
     if (Keyboard* kb = live_keyboard()) {
-        (kb->*a.set_color)((*hsv)[0], (*hsv)[1], (kb->*a.hsv)[2]);
+        kb->set_lock_color(LockKey(lock), (*hsv)[0], (*hsv)[1],
+                           kb->lock_indicators[size_t(lock)].hsv[2]);
         emit update();
     }
 }

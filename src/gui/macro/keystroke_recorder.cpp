@@ -5,27 +5,9 @@
 
 #include "core/keycodes/keycodes.h"
 
-#if defined(Q_OS_LINUX)
-#include "gui/macro/linux_recorder.h"
-#elif defined(Q_OS_WIN)
-#include "gui/macro/windows_recorder.h"
-#endif
-
 KeystrokeRecorder::KeystrokeRecorder(QWidget* parent) : QWidget(parent)
 {
     qRegisterMetaType<KeyPtr>("KeyPtr");
-}
-
-KeystrokeRecorder* KeystrokeRecorder::create(QWidget* parent)
-{
-#if defined(Q_OS_LINUX)
-    return new LinuxRecorder(parent);
-#elif defined(Q_OS_WIN)
-    return new WindowsRecorder(parent);
-#else
-    Q_UNUSED(parent);
-    return nullptr;
-#endif
 }
 
 void KeystrokeRecorder::show_at_top_centre()

@@ -24,9 +24,6 @@ public:
     // process ended early); empty after a recording that the user stopped.
     const QString& error() const { return error_; }
 
-    // The recorder of this platform, or null where there is none.
-    static KeystrokeRecorder* create(QWidget* parent = nullptr);
-
 signals:
     // One KeyDown or KeyUp record.
     void keystroke(KeyPtr record);

@@ -2,8 +2,12 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "core/keycodes/keycode_search.h"
@@ -48,8 +52,12 @@ FilteredTabbedKeycodes* TabbedKeycodes::ensure_set(bool basic) const
     // Hidden before it joins, so that only the set the filter wants is ever shown.
     set->hide();
     self->layout()->addWidget(set);
-    if (basic == basic_ && !searching())
+    if (basic == basic_ && !searching()) {
+        // The other set goes first: two sets on screen at once would grow the window.
+        if (FilteredTabbedKeycodes* other = basic ? all_keycodes_ : basic_keycodes_)
+            other->hide();
         set->show();
+    }
     return set;
 }
 
@@ -113,6 +121,23 @@ void TabbedKeycodes::recreate_keycode_buttons()
         run_search();
     else if (search_results_)
         search_results_->clear();
+}
+
+int TabbedKeycodes::rows_height(int rows) const
+{
+    // Picker keys are squares of KEYCODE_BTN_RATIO font heights with the style's
+    // button spacing between rows, on a scrolling page below the tab bar.
+    const QStyle* s = style();
+    const int side = int(std::lround(fontMetrics().height() * KEYCODE_BTN_RATIO));
+    const int gap = std::max(
+        0, s->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Vertical));
+    const int margins =
+        s->pixelMetric(QStyle::PM_LayoutTopMargin) + s->pixelMetric(QStyle::PM_LayoutBottomMargin);
+    const int frames = 2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                       2 * s->pixelMetric(QStyle::PM_TabBarBaseOverlap) + 8;
+    const int tab_bar = ensure_set(basic_)->tabBar()->sizeHint().height();
+    const int search = search_field_->sizeHint().height() + std::max(0, layout()->spacing());
+    return search + tab_bar + frames + margins + rows * side + (rows - 1) * gap;
 }
 
 bool TabbedKeycodes::searching() const
@@ -249,6 +274,9 @@ void TabbedKeycodes::open_tray(KeycodeTrayTarget* target, KeycodeFilter keycode_
     if (!tray)
         return;
     tray->set_keycode_filter(keycode_filter);
+    // Worked out when first opened, so that a tray nobody opens makes no tab set.
+    if (tray->minimumHeight() == 0)
+        tray->setMinimumHeight(tray->rows_height(TRAY_ROWS));
     tray->show();
     KeycodeTrayTarget* previous = tray->target_;
     if (previous && previous != target) {

@@ -29,8 +29,13 @@ public:
     explicit TabbedKeycodes(QWidget* parent = nullptr);
     ~TabbedKeycodes() override;
 
+    // Rows of keys the tray keeps room for, as the keymap tab's picker does.
+    static constexpr int TRAY_ROWS = 3;
+
     void set_keycode_filter(KeycodeFilter keycode_filter);
     void recreate_keycode_buttons();
+    // The height that shows rows rows of keys below the search field and the tab bar.
+    int rows_height(int rows) const;
 
     // The search field above the tabs: while it holds text, the hits of every tab take
     // the tabs' place; Enter picks the first hit, Escape clears the field.
