@@ -10,6 +10,7 @@
 #include "dynamic_editor_fixture.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/editor/editor_container.h"
+#include "gui/error_messages.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
@@ -281,9 +282,9 @@ void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value()
     emulated->fail_status(1, 0x02);
     pick(t.key(1), 0x1E);
     QCOMPARE(error_boxes.size(), 1);
-    QVERIFY2(error_boxes.first().contains(
-                 QString("the device refused dynamic=%1 entry 1 (status 2)").arg(t.set_code)),
-             qPrintable(error_boxes.first()));
+    QCOMPARE(
+        error_boxes.first(),
+        user_message(QString("the device refused dynamic=%1 entry 1 (status 2)").arg(t.set_code)));
     QCOMPARE(emulated_first_field(emulated, kind, 1), 0x04);
     QCOMPARE(t.key(1)->keycode, 0x04);
     QCOMPARE(t.stored(1), 0x04);

@@ -11,6 +11,7 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/indicator_configurator.h"
 #include "gui/editor/rgb_configurator.h"
+#include "gui/error_messages.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
@@ -92,7 +93,7 @@ void TestLightingWindow::survives_the_keyboard_going_away()
         QTest::keyClick(led, Qt::Key_Down);
         QCOMPARE(led->currentText(), QString("底灯"));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes[0].contains(DEVICE_GONE_MESSAGE));
+        QCOMPARE(boxes[0], user_message(DEVICE_GONE_MESSAGE));
 
         // A slider step still waiting when the window notices the loss is dropped with
         // its keyboard.

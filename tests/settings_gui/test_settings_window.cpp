@@ -21,6 +21,7 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/kelo_application.h"
+#include "gui/main_menu.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "tests/support/emulator_fixture.h"
@@ -128,14 +129,14 @@ void TestSettingsWindow::keyboard_going_away()
     editor->reset_settings();
     QCOMPARE(error_boxes.size(), 1);
     // A bootloader has no About-keyboard entry.
-    QVERIFY(!window->about_keyboard_act->isVisible());
+    QVERIFY(!window->menus->about_keyboard_act->isVisible());
 }
 
 void TestSettingsWindow::about_entry_opens_the_dialog()
 {
     bus->add_keyboard(config());
     window = std::make_unique<MainWindow>(nullptr, nullptr, false);
-    QAction* entry = window->about_keyboard_act;
+    QAction* entry = window->menus->about_keyboard_act;
     QVERIFY(entry->isVisible());
     QCOMPARE(entry->text(), QString("关于Kelo Board..."));
     bus->clear_log();

@@ -20,6 +20,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/error_messages.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
@@ -180,7 +181,7 @@ void TestDeviceLifetime::actions_on_a_lost_keyboard()
 
     QVERIFY2(error_boxes.size() <= 1, qPrintable(error_boxes.join(" | ")));
     for (const QString& text : error_boxes)
-        QVERIFY2(text.contains(DEVICE_GONE_MESSAGE), qPrintable(text));
+        QCOMPARE(text, user_message(DEVICE_GONE_MESSAGE));
     // Nothing reaches a keyboard that has gone (a rebooted one's bootloader included).
     QCOMPARE(backend->log().size(), 0);
 

@@ -32,10 +32,12 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/kelo_application.h"
+#include "gui/main_menu.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/themes.h"
+#include "gui/window_texts.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_fixture.h"
 
@@ -212,19 +214,19 @@ void TestMainWindow::first_start_defaults()
     auto w = make_window();
     QCOMPARE(w->size(), QSize(1024, 768));
     QCOMPARE(Theme::get_theme(), QString("Dark"));
-    QCOMPARE(checked_action(w->theme_group)->data().toString(), QString("Dark"));
-    QCOMPARE(w->keymap_group->actions().size(), int(KEYMAPS.size()));
-    QCOMPARE(checked_action(w->keymap_group), w->keymap_group->actions().first());
+    QCOMPARE(checked_action(w->menus->theme_group)->data().toString(), QString("Dark"));
+    QCOMPARE(w->menus->keymap_group->actions().size(), int(KEYMAPS.size()));
+    QCOMPARE(checked_action(w->menus->keymap_group), w->menus->keymap_group->actions().first());
     QVERIFY(!QSettings("Kelo", "Kelo").contains("keymap"));
 
     // Nothing plugged: the vendor page instead of the tabs, no keyboard menus.
     QVERIFY(!w->lbl_no_devices->isHidden());
     QVERIFY(w->tabs->isHidden());
     QCOMPARE(w->tabs->count(), 0);
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
-    QVERIFY(!w->about_keyboard_act->isVisible());
-    QVERIFY(!w->layout_load_act->isEnabled());
-    QVERIFY(!w->layout_save_act->isEnabled());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->about_keyboard_act->isVisible());
+    QVERIFY(!w->menus->layout_load_act->isEnabled());
+    QVERIFY(!w->menus->layout_save_act->isEnabled());
     QCOMPARE(w->btn_refresh_devices->text(), QString("刷新"));
     QCOMPARE(w->ui_lock_count, 0);
     QVERIFY(Dialogs::shown().isEmpty());
@@ -327,7 +329,8 @@ void TestMainWindow::page_for_a_device_without_tabs()
         valid += e->valid();
     // Whenever it has no tab (no flasher in this build, or none valid), the page says
     // what the bootloader waits for and how to get the keyboard back.
-    const QString text = w->no_tabs_text();
+    const QString text =
+        WindowTexts::no_tabs_text(w->current_device().get(), w->current_unsupported());
     QVERIFY(text.contains("Kelo Bootloader"));
     QVERIFY(text.contains("引导加载程序"));
     QVERIFY(text.contains("固件"));
@@ -427,9 +430,9 @@ void TestMainWindow::keyboard_selected_rebuilt_and_tabs_in_order()
     QCOMPARE(w->tabs->currentIndex(), 0);
     QVERIFY(!w->tabs->isHidden());
     QVERIFY(w->lbl_no_devices->isHidden());
-    QVERIFY(w->security_menu->menuAction()->isVisible());
-    QVERIFY(w->about_keyboard_act->isVisible());
-    QCOMPARE(w->about_keyboard_act->text(), QString("关于Kelo Board 1..."));
+    QVERIFY(w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(w->menus->about_keyboard_act->isVisible());
+    QCOMPARE(w->menus->about_keyboard_act->text(), QString("关于Kelo Board 1..."));
 }
 
 void TestMainWindow::editor_widgets_survive_tab_refreshes()
@@ -496,8 +499,8 @@ void TestMainWindow::bootloader_gets_only_its_tabs()
 
     QCOMPARE(combo_items(w->combobox_devices), QStringList{"Kelo Bootloader [4B45:4B42]"});
     QCOMPARE(probe_tabs(w->tabs), QStringList{"固件更新:flasher"});
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
-    QVERIFY(!w->about_keyboard_act->isVisible());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->about_keyboard_act->isVisible());
     // Every editor the window holds (probes and real ones alike) is a tab exactly
     // when it is valid for the bootloader.
     int valid = 0;
@@ -558,10 +561,10 @@ void TestMainWindow::reboot_to_bootloader_follows_the_device()
     add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
     add_probe(*w, MainWindow::Tab::Firmware, "flasher", ProbeEditor::Bootloaders);
     w->on_click_refresh();
-    QVERIFY(w->security_menu->menuAction()->isVisible());
+    QVERIFY(w->menus->security_menu->menuAction()->isVisible());
 
     QAction* reboot = nullptr;
-    for (QAction* a : w->security_menu->actions())
+    for (QAction* a : w->menus->security_menu->actions())
         if (a->text() == "重启至引导加载程序")
             reboot = a;
     QVERIFY(reboot);
@@ -575,7 +578,7 @@ void TestMainWindow::reboot_to_bootloader_follows_the_device()
     QCOMPARE(combo_items(w->combobox_devices), QStringList{"Kelo Bootloader [4B45:4B42]"});
     QVERIFY(dynamic_cast<KeloBootloader*>(w->current_device().get()));
     QCOMPARE(probe_tabs(w->tabs), QStringList{"固件更新:flasher"});
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
     QVERIFY(error_boxes.isEmpty());
 }
 
@@ -592,13 +595,13 @@ void TestMainWindow::unsupported_version_box_and_window_usable()
     QCOMPARE(Dialogs::shown().size(), 1);
     QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Warning);
     QCOMPARE(Dialogs::shown().first().title, QString());
-    QCOMPARE(Dialogs::shown().first().text, MainWindow::unsupported_version_text());
+    QCOMPARE(Dialogs::shown().first().text, WindowTexts::unsupported_version_text());
     QVERIFY(error_boxes.isEmpty());
     // The editors see no keyboard: no tabs, no keyboard menus, no layout files.
     QVERIFY(log.contains("keymap:rebuild:none"));
     QCOMPARE(w->tabs->count(), 0);
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
-    QVERIFY(!w->layout_load_act->isEnabled());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->layout_load_act->isEnabled());
 
     // Still usable: another keyboard is listed and can be chosen.
     bus->add_keyboard(board(2));
@@ -606,7 +609,7 @@ void TestMainWindow::unsupported_version_box_and_window_usable()
     w->combobox_devices->setCurrentIndex(1);
     QVERIFY(w->current_keyboard());
     QCOMPARE(probe_tabs(w->tabs), QStringList{"键位映射:keymap"});
-    QVERIFY(w->security_menu->menuAction()->isVisible());
+    QVERIFY(w->menus->security_menu->menuAction()->isVisible());
 }
 
 void TestMainWindow::open_error_shows_one_box()
@@ -644,7 +647,7 @@ void TestMainWindow::example_keyboard_greeted_on_every_open()
     bus->add_keyboard(c);
     bus->add_keyboard(board(2));
     auto w = make_window();
-    QCOMPARE(Dialogs::shown_texts(), QStringList{MainWindow::connected_text()});
+    QCOMPARE(Dialogs::shown_texts(), QStringList{WindowTexts::connected_text()});
     w->on_click_refresh();
     QCOMPARE(Dialogs::shown_texts().size(), 2);
     // Another keyboard: no greeting.
@@ -761,14 +764,14 @@ void TestMainWindow::theme_menu_asks_for_restart_every_time()
     QSettings("Kelo", "Kelo").setValue("theme", "Nord");
     auto w = make_window();
     QCOMPARE(Theme::get_theme(), QString("Nord"));
-    QCOMPARE(checked_action(w->theme_group)->data().toString(), QString("Nord"));
+    QCOMPARE(checked_action(w->menus->theme_group)->data().toString(), QString("Nord"));
     QStringList names;
-    for (QAction* a : w->theme_group->actions())
+    for (QAction* a : w->menus->theme_group->actions())
         names << a->text();
     QCOMPARE(names,
              (QStringList{"System", "Light", "Dark", "Arc", "Nord", "Olivia", "Dracula", "Bliss"}));
 
-    for (QAction* a : w->theme_group->actions())
+    for (QAction* a : w->menus->theme_group->actions())
         if (a->data() == "Light")
             a->trigger();
     w->set_theme("Light");
@@ -781,7 +784,7 @@ void TestMainWindow::theme_menu_asks_for_restart_every_time()
     // A stored unknown theme: "System" is checked.
     QSettings("Kelo", "Kelo").setValue("theme", "Old");
     auto w2 = make_window();
-    QCOMPARE(checked_action(w2->theme_group)->data().toString(), QString("System"));
+    QCOMPARE(checked_action(w2->menus->theme_group)->data().toString(), QString("System"));
     QCOMPARE(Theme::mask_light_factor(), 150);
 }
 
@@ -790,10 +793,10 @@ void TestMainWindow::keyboard_language_menu()
     QVERIFY(KEYMAPS.size() > 4);
     QSettings("Kelo", "Kelo").setValue("keymap", KEYMAPS[4].menu_name);
     auto w = make_window();
-    QCOMPARE(w->keymap_group->actions().indexOf(checked_action(w->keymap_group)), 4);
+    QCOMPARE(w->menus->keymap_group->actions().indexOf(checked_action(w->menus->keymap_group)), 4);
     QVERIFY(KeycodeDisplay::keymap_override() == *KEYMAPS[4].table);
 
-    w->keymap_group->actions().at(2)->trigger();
+    w->menus->keymap_group->actions().at(2)->trigger();
     QCOMPARE(QSettings("Kelo", "Kelo").value("keymap").toString(), KEYMAPS[2].menu_name);
     QVERIFY(KeycodeDisplay::keymap_override() == *KEYMAPS[2].table);
     QVERIFY(!(*KEYMAPS[2].table == *KEYMAPS[4].table));
@@ -807,8 +810,8 @@ void TestMainWindow::layout_file_entries_need_a_keyboard()
     w->layout_restore = [&](const QByteArray&) { ++restores; };
     w->layout_save = [] { return QByteArray("x"); };
     w->on_click_refresh();
-    QVERIFY(!w->layout_load_act->isEnabled());
-    QVERIFY(!w->layout_save_act->isEnabled());
+    QVERIFY(!w->menus->layout_load_act->isEnabled());
+    QVERIFY(!w->menus->layout_save_act->isEnabled());
     Dialogs::set_next_file_name("/nonexistent.kel");
     w->on_layout_load();
     w->on_layout_save();
@@ -831,8 +834,8 @@ void TestMainWindow::layout_load_and_save()
     };
     w->layout_save = [] { return QByteArray("{\"version\": 1}"); };
     w->on_click_refresh();
-    QVERIFY(w->layout_load_act->isEnabled());
-    QVERIFY(w->layout_save_act->isEnabled());
+    QVERIFY(w->menus->layout_load_act->isEnabled());
+    QVERIFY(w->menus->layout_save_act->isEnabled());
 
     QTemporaryDir dir;
     QString path = dir.filePath("saved.kel");
@@ -890,13 +893,13 @@ void TestMainWindow::message_texts()
     QVERIFY(!w->lbl_no_devices->openExternalLinks());
 
     QCOMPARE(
-        MainWindow::unsupported_version_text(),
+        WindowTexts::unsupported_version_text(),
         QString("不支持的版本<br><br>前往选购支持的吧:<br><br><a href=\"%1\" "
                 "style=\"font-size:20px;text-decoration: none;color: #fe0000;\">点我！点我！%1</a>")
             .arg(shop_url()));
     QVERIFY(
-        MainWindow::connected_text().startsWith("ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><"
-                                                "br>前往选购更多好玩的键盘：<br><br><a href="));
+        WindowTexts::connected_text().startsWith("ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><"
+                                                 "br>前往选购更多好玩的键盘：<br><br><a href="));
 
     w->about_kelo();
     QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::About);
