@@ -14,8 +14,9 @@ build=build/package
 # dpkg-buildflags maps the current directory (the source root) to "." in every path the
 # compiler writes.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-CFLAGS="$CFLAGS $CPPFLAGS"
+# The package ships stripped programs, so compiling debug information is wasted time.
+CXXFLAGS="$(echo " $CXXFLAGS $CPPFLAGS " | sed 's/ -g / /')"
+CFLAGS="$(echo " $CFLAGS $CPPFLAGS " | sed 's/ -g / /')"
 export CFLAGS CXXFLAGS LDFLAGS
 # The manual pages carry the date of the last commit, not of the build.
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || date +%s)"
