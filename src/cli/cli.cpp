@@ -2,7 +2,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,14 +13,14 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "core/app/errors.h"
+#include "core/app/shipped_files.h"
 #include "core/device/kelo_device.h"
 #include "core/firmware/firmware_file.h"
-#include "core/firmware/firmware_worker.h"
+#include "core/firmware/flash_procedure.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
@@ -60,29 +59,13 @@ nlohmann::json load_via_stack()
     return stack.is_discarded() ? nlohmann::json() : stack;
 }
 
-QString find_resource(const QString& name)
-{
-    QStringList dirs;
-    if (QCoreApplication::instance()) {
-        QString exe_dir = QCoreApplication::applicationDirPath();
-        dirs << QDir(exe_dir).filePath("resources") << QDir(exe_dir).filePath("../share/kelo-zq");
-    }
-    dirs << QString(KELO_CLI_RESOURCE_DIR);
-    for (const QString& dir : dirs) {
-        QFileInfo f(QDir(dir).filePath(name));
-        if (f.exists())
-            return f.absoluteFilePath();
-    }
-    return QString();
-}
-
 // Keyboard loads read, and restores write, only the QMK settings this definition names:
 // the window loads the same file at start.
 void load_settings_definition(QTextStream& err)
 {
     if (!QmkSettings::qsid_fields().empty())
         return;
-    QString path = find_resource("qmk_settings.json");
+    QString path = shipped_files::find("qmk_settings.json");
     try {
         if (path.isEmpty())
             throw RuntimeError("qmk_settings.json is not installed");
@@ -324,54 +307,15 @@ QString progress_bar(double fraction)
         .arg(percent);
 }
 
-// Waits for the device of this kind and UID to come up, one look a second, for at most
-// CLI_SEARCH_BOUND_S seconds.
-std::shared_ptr<KeloDevice> search_device(bool bootloader, const QByteArray& uid, QTextStream& err)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (true) {
-        err << QString::fromUtf8("正在寻找设备...") << Qt::endl;
-        QThread::msleep(CLI_SEARCH_INTERVAL_MS);
-        for (const auto& d : find_kelo_devices(nlohmann::json(), true))
-            if ((dynamic_cast<KeloBootloader*>(d.get()) != nullptr) == bootloader &&
-                d->get_uid() == uid)
-                return d;
-        if (waited.elapsed() >= CLI_SEARCH_BOUND_S * 1000)
-            throw RuntimeError(QString("the %1 with UID %2 did not appear within %3 s")
-                                   .arg(bootloader ? "bootloader" : "keyboard", uid_hex(uid))
-                                   .arg(CLI_SEARCH_BOUND_S));
-    }
-}
-
-// The keymap of a running keyboard goes to disk before the reboot, where the window's
-// flasher keeps it too: whatever happens next, it survives.
-QString write_flash_backup(const QByteArray& uid, const QByteArray& layout)
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString path = QDir(dir).filePath(
-        QString("layout-backup-%1-%2.kel")
-            .arg(uid_hex(uid), QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
-    QSaveFile file(path);
-    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) ||
-        file.write(layout) != layout.size() || !file.commit())
-        throw RuntimeError(QString("cannot write the layout backup %1: %2; nothing was flashed")
-                               .arg(path, file.errorString()));
-    return path;
-}
-
 int command_flash(const Options& options, QTextStream& out, QTextStream& err)
 {
     const QString name = options.arguments.value(0);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
-    // Every check of the file comes before a keyboard is touched; a file too big is
-    // refused before it is read.
-    QString problem = check_firmware_size(file.size());
-    QByteArray data = problem.isEmpty() ? file.readAll() : QByteArray();
-    if (problem.isEmpty())
-        problem = check_firmware(data);
+    // A bad file is named before any keyboard is looked for.
+    QByteArray data;
+    QString problem = read_firmware(file, &data);
     if (!problem.isEmpty())
         throw RuntimeError(problem);
 
@@ -379,18 +323,6 @@ int command_flash(const Options& options, QTextStream& out, QTextStream& err)
     nlohmann::json via_stack = load_via_stack();
     std::shared_ptr<KeloDevice> device = choose_device(options, via_stack, true);
     CloseOnExit closer{device};
-    TextUnlockGate gate(err);
-    std::optional<QByteArray> layout;
-    QByteArray uid;
-    QString backup;
-    auto with_backup = [&](const QString& text) {
-        return backup.isEmpty() ? text
-                                : QString(
-                                      "%1\nthe keymap is kept in %2 (restore it with '%3 "
-                                      "restore')")
-                                      .arg(text, backup, CLI_NAME);
-    };
-
     if (auto kb = std::dynamic_pointer_cast<KeloKeyboard>(device)) {
         Keyboard& keyboard = open_keyboard(*kb, via_stack);
         // The window offers its firmware tab only for these: another keyboard would
@@ -398,75 +330,44 @@ int command_flash(const Options& options, QTextStream& out, QTextStream& err)
         if (!keyboard.kabu)
             throw RuntimeError(
                 QString("%1 has no Kabu bootloader; it cannot be flashed").arg(path_of(*kb)));
-        uid = keyboard.get_uid();
-        if (uid != firmware_uid(data))
-            throw RuntimeError("错误: 固件UID与键盘UID不匹配. 请检查固件文件是否正确");
-        if (!options.no_restore) {
-            err << QString::fromUtf8("正在备份当前布局...") << Qt::endl;
-            layout = keyboard.save_layout();
-            backup = write_flash_backup(uid, *layout);
-            err << QString::fromUtf8("布局已备份到: ") << backup << Qt::endl;
-        }
-        try {
-            Unlocker::unlock(keyboard);
-            err << QString::fromUtf8("以引导加载模式重新启动...") << Qt::endl;
-            keyboard.reset();
-            device = search_device(true, uid, err);
-        } catch (const Error& e) {
-            throw RuntimeError(with_backup(e.message()));
-        }
-        closer.device = device;
-        err << QString::fromUtf8("找到Kelo引导程序设备:") << path_of(*device) << Qt::endl;
     }
 
-    QString failure, done, bar;
+    QString bar;
     // The bar is redrawn in place; a log line first ends it.
     auto end_bar = [&err, &bar] {
         if (!bar.isEmpty())
             err << Qt::endl;
         bar.clear();
     };
-    FlashCallbacks callbacks;
-    callbacks.log = [&](const QString& text) {
+    FlashHooks hooks;
+    hooks.log = [&](const QString& text) {
         end_bar();
         err << text << Qt::endl;
     };
-    callbacks.progress = [&](double fraction) {
+    hooks.progress = [&](double fraction) {
         QString now = progress_bar(fraction);
         if (now != bar)
             err << now << Qt::flush;
         bar = now;
     };
-    callbacks.complete = [&done](const QString& text) { done = text; };
-    callbacks.error = [&failure](const QString& text) { failure = text; };
-    try {
-        if (!device->is_open())
-            device->open();
-        flash_firmware(*device, data, layout.has_value(), callbacks);
-    } catch (const Error& e) {
-        failure = e.message();
-    }
-    device->close();
-    end_bar();
-    if (done.isEmpty())
-        throw RuntimeError(
-            with_backup(failure.isEmpty() ? QString("the flash did not finish") : failure));
-    err << done << Qt::endl;
+    FlashTiming timing;
+    timing.search_bound_ms = CLI_SEARCH_BOUND_S * 1000;
+    timing.search_interval_ms = CLI_SEARCH_INTERVAL_MS;
+    FlashProcedure::Options flash_options;
+    flash_options.restore_layout = !options.no_restore;
 
-    if (layout) {
-        try {
-            auto found = std::static_pointer_cast<KeloKeyboard>(search_device(false, uid, err));
-            closer.device = found;
-            err << QString::fromUtf8("找到Kelo键盘设备:") << path_of(*found) << Qt::endl;
-            Keyboard& keyboard = open_keyboard(*found, nlohmann::json());
-            err << QString::fromUtf8("正在恢复保存的布局...") << Qt::endl;
-            keyboard.restore_layout(*layout);
-            keyboard.lock();
-        } catch (const Error& e) {
-            throw RuntimeError(with_backup(
-                QString("flashed, but the keymap was not restored: %1").arg(e.message())));
-        }
-        QFile::remove(backup);
+    TextUnlockGate gate(err);
+    FlashOutcome outcome = FlashProcedure(hooks, timing, flash_options).run(device, data);
+    end_bar();
+    if (!outcome.ok) {
+        QString text =
+            outcome.stage == FlashStage::Restore
+                ? QString("flashed, but the keymap was not restored: %1").arg(outcome.message)
+                : outcome.message;
+        if (!outcome.backup_path.isEmpty())
+            text = QString("%1\nthe keymap is kept in %2 (restore it with '%3 restore')")
+                       .arg(text, outcome.backup_path, CLI_NAME);
+        throw RuntimeError(text);
     }
     out << "flashed " << name << " onto " << uid_hex(firmware_uid(data)) << Qt::endl;
     return CLI_OK;

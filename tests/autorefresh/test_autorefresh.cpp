@@ -272,7 +272,7 @@ public:
         QMutexLocker guard(&mutex);
         return devices;
     }
-    std::unique_ptr<HidHandle> open_path(const QByteArray&, QString*) override
+    std::unique_ptr<HidHandle> open_path(const QByteArray&, HidOpenError*) override
     {
         return std::make_unique<NullHandle>();
     }
@@ -389,7 +389,10 @@ void TestAutorefresh::update_lists_each_backend_once()
 class FailingBackend : public HidBackend {
 public:
     QList<HidDeviceInfo> enumerate() override { throw std::runtime_error("bus gone"); }
-    std::unique_ptr<HidHandle> open_path(const QByteArray&, QString*) override { return nullptr; }
+    std::unique_ptr<HidHandle> open_path(const QByteArray&, HidOpenError*) override
+    {
+        return nullptr;
+    }
 };
 
 void TestAutorefresh::thread_errors_reported_once()

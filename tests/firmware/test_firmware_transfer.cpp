@@ -156,6 +156,9 @@ void TestFirmwareTransfer::bad_file_sends_nothing_data()
     QTest::newRow("magic") << magic << "错误: 无效的签名" << 0;
     QTest::newRow("empty") << QByteArray() << "错误: 无效的签名" << 0;
     QTest::newRow("cut in the header") << good.left(40) << "错误: 固件文件不完整" << 0;
+    // Its digest is that of nothing, which the empty payload matches: zero chunks.
+    QTest::newRow("header only") << make_firmware(QByteArray(), uid)
+                                 << "错误: 固件为空. 请检查是否选择了正确的文件" << 0;
 
     QByteArray digest = good;
     digest[good.size() - 1] = char(digest[good.size() - 1] ^ 1);

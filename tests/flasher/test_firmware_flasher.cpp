@@ -25,6 +25,8 @@
 #include "gui/uncaught_hook.h"
 #include "tests/support/firmware_fixture.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 // The firmware tab inside the real main window, against the emulated keyboard and its
 // bootloader, end to end.
@@ -56,30 +58,36 @@ private:
         return make_firmware(numbered_payload(100), emulated->bootloader()->uid());
     }
     QList<QByteArray> keyboard_requests() const;
+    // Index of the firmware tab's page; -1 when it has none.
+    int firmware_page() const
+    {
+        for (int i = 0; i < window->tabs->count(); ++i)
+            if (auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(i)))
+                if (page->editor == flasher)
+                    return i;
+        return -1;
+    }
 
-    std::unique_ptr<EmulatorBackend> backend;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* backend = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
     FirmwareFlasher* flasher = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
-    SleepFunction previous_sleep;
     qint64 clock = 0;
 };
 
 void TestFirmwareFlasher::init()
 {
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
+    fixture = std::make_unique<WindowFixture>();
+    backend = &fixture->bus;
     dir = std::make_unique<QTemporaryDir>();
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
 
     EmulatedKeyboardConfig config = keymap_test_config();
     config.definition["kelo"] = {{"kabu", true}};
-    backend = std::make_unique<EmulatorBackend>();
     emulated = backend->add_keyboard(config);
-    set_hid_backend(backend.get());
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
     for (BasicEditor* e : window->editors())
         if (auto* f = dynamic_cast<FirmwareFlasher*>(e))
             flasher = f;
@@ -94,10 +102,7 @@ void TestFirmwareFlasher::cleanup()
 {
     window.reset();
     flasher = nullptr;
-    set_hid_backend(nullptr);
-    backend.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 QString TestFirmwareFlasher::write_file(const QByteArray& bytes, const QString& name)
@@ -146,11 +151,10 @@ QList<QByteArray> TestFirmwareFlasher::keyboard_requests() const
 
 void TestFirmwareFlasher::flash_running_keyboard_restores_layout_and_locks()
 {
-    bool shown = false;
-    for (int i = 0; i < window->tabs->count(); ++i)
-        if (auto* page = qobject_cast<EditorContainer*>(window->tabs->widget(i)))
-            shown = shown || page->editor == flasher;
-    QVERIFY(shown);
+    // The user is on the firmware tab, one of several.
+    QVERIFY(window->tabs->count() > 1);
+    QVERIFY(firmware_page() > 0);
+    window->tabs->setCurrentIndex(firmware_page());
     QVERIFY(!flasher->chk_restore_keymap->isHidden());
     KeloKeyboard* kb = window->current_keyboard();
     kb->keyboard->set_key(0, 0, 2, 0x0028);  // the user's change: KC_ENTER over KC_Z
@@ -203,7 +207,10 @@ void TestFirmwareFlasher::flash_running_keyboard_restores_layout_and_locks()
              (QList<QByteArray>{pad_for_kabu("VC\x04"), pad_for_kabu("VC\x03")}));
     QCOMPARE(flasher->progress_bar->value(), 100);
 
-    // The interface is free again and the window refreshed onto the keyboard.
+    // The interface is free again and the window refreshed onto the keyboard, still on
+    // this tab, where the outcome shows.
+    QCOMPARE(window->tabs->currentIndex(), firmware_page());
+    QCOMPARE(last_log_line(), QString("Kelo 键盘检测"));
     QCOMPARE(window->ui_lock_count, 0);
     QVERIFY(window->tabs->isEnabled());
     QVERIFY(flasher->btn_flash->isEnabled());
@@ -244,6 +251,15 @@ void TestFirmwareFlasher::flash_from_bootloader()
     QVERIFY(!emulated->unlocked());
     QCOMPARE(window->ui_lock_count, 0);
     QVERIFY(window->current_keyboard());
+
+    // A second attempt starts its bar from nothing; a file with a header alone is
+    // refused before anything is sent.
+    QCOMPARE(flasher->progress_bar->value(), 100);
+    backend->clear_log();
+    flash(write_file(make_firmware(QByteArray(), emulated->bootloader()->uid()), "empty.kfw"));
+    QCOMPARE(last_log_line(), QString("错误: 固件为空. 请检查是否选择了正确的文件"));
+    QCOMPARE(flasher->progress_bar->value(), 0);
+    QVERIFY(backend->log().isEmpty());
 }
 
 void TestFirmwareFlasher::bad_file_touches_nothing_data()
@@ -309,6 +325,14 @@ void TestFirmwareFlasher::bootloader_never_appears()
     QCOMPARE(backup.readAll(), saved);
     QVERIFY(lines.last().contains(flasher->backup_path) ||
             lines.join("\n").contains("键盘布局的备份保存在: " + flasher->backup_path));
+    // Nothing is plugged in now, so the tab is gone with its log: a box says how the
+    // flash ended and where the layout is.
+    QCOMPARE(firmware_page(), -1);
+    const Dialogs::Shown box = Dialogs::shown().last();
+    QCOMPARE(box.kind, Dialogs::Kind::Warning);
+    QVERIFY2(box.text.startsWith("错误: 等待 30.0 秒后仍未找到Kelo引导程序设备") &&
+                 box.text.contains(flasher->backup_path),
+             qPrintable(box.text));
 }
 
 void TestFirmwareFlasher::keyboard_never_returns()
@@ -396,15 +420,6 @@ void TestFirmwareFlasher::keyboard_gone_before_flash()
     QVERIFY(Dialogs::shown().size() == 1);  // the file dialog, no error box
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloFlasherTest");
-    UncaughtHook hook;
-    TestFirmwareFlasher test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestFirmwareFlasher)
 
 #include "test_firmware_flasher.moc"

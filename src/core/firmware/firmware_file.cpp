@@ -1,6 +1,7 @@
 #include "core/firmware/firmware_file.h"
 
 #include <QCryptographicHash>
+#include <QIODevice>
 
 namespace {
 const QByteArray MAGIC_V0 = "KELOFW00";
@@ -79,6 +80,13 @@ QString check_firmware_signature(const QByteArray& file)
     return QString();
 }
 
+QString check_firmware_payload(const QByteArray& file)
+{
+    if (file.size() <= FIRMWARE_HEADER_SIZE)
+        return "错误: 固件为空. 请检查是否选择了正确的文件";
+    return QString();
+}
+
 QString check_firmware_digest(const QByteArray& file)
 {
     QByteArray expected = firmware_digest(file);
@@ -105,10 +113,21 @@ QString check_firmware(const QByteArray& file)
          {check_firmware_size(file.size()), check_firmware_signature(file)})
         if (!problem.isEmpty())
             return problem;
-    for (const QString& problem : {check_firmware_digest(file), check_firmware_chunks(file)})
+    for (const QString& problem :
+         {check_firmware_payload(file), check_firmware_digest(file), check_firmware_chunks(file)})
         if (!problem.isEmpty())
             return problem;
     return QString();
+}
+
+QString read_firmware(QIODevice& file, QByteArray* data)
+{
+    data->clear();
+    QString problem = check_firmware_size(file.size());
+    if (!problem.isEmpty())
+        return problem;
+    *data = file.readAll();
+    return check_firmware(*data);
 }
 
 QString uid_hex(const QByteArray& uid)

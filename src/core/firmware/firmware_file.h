@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 // The firmware file (.kfw): a 64-byte header, then the image. Numbers are little-endian.
 //   0   8  magic "KELOFW00" or "KELOFW01"
 //   8   8  UID of the keyboard the image is built for
@@ -36,10 +38,15 @@ QByteArray payload_sha256(const QByteArray& file);
 // Each check returns the log text of the fault, or an empty string when the file passes.
 QString check_firmware_size(qint64 size);
 QString check_firmware_signature(const QByteArray& file);
+// A header without payload (its digest is that of nothing) would "flash" zero chunks.
+QString check_firmware_payload(const QByteArray& file);
 QString check_firmware_digest(const QByteArray& file);
 QString check_firmware_chunks(const QByteArray& file);
 // All of the above, in that order: the first fault, or empty.
 QString check_firmware(const QByteArray& file);
+// Reads an opened firmware file into data and checks it: the first fault, or empty. A
+// file too big is refused before it is read.
+QString read_firmware(QIODevice& file, QByteArray* data);
 
 // The UID as lower-case hexadecimal, in stored byte order.
 QString uid_hex(const QByteArray& uid);

@@ -38,7 +38,9 @@ void flash_firmware(KeloDevice& bootloader, const QByteArray& file, bool enable_
             qint64(qMin<quint64>(firmware_build_time(file), quint64(253402300799))), Qt::UTC);
         cb.log(QString("* 固件生成时间: %1 (UTC)").arg(built.toString("yyyy-MM-dd HH:mm:ss")));
 
-        problem = check_firmware_digest(file);
+        problem = check_firmware_payload(file);
+        if (problem.isEmpty())
+            problem = check_firmware_digest(file);
         if (problem.isEmpty())
             problem = check_firmware_chunks(file);
         if (!problem.isEmpty())
@@ -102,6 +104,11 @@ FirmwareWorker::~FirmwareWorker()
 }
 
 void FirmwareWorker::run()
+{
+    transfer();
+}
+
+void FirmwareWorker::transfer()
 {
     flash_firmware(*bootloader_, file_, enable_insecure_, callbacks_, reply_timeout_ms);
 }

@@ -35,6 +35,9 @@ public:
                    FlashCallbacks callbacks, QObject* parent = nullptr);
     ~FirmwareWorker() override;
 
+    // The transfer on the calling thread; run() does the same on the worker thread.
+    void transfer();
+
     int reply_timeout_ms = KABU_REPLY_TIMEOUT_MS;
 
 protected:

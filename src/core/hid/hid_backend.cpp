@@ -39,7 +39,8 @@ QList<HidDeviceInfo> CompositeHidBackend::enumerate()
     return all;
 }
 
-std::unique_ptr<HidHandle> CompositeHidBackend::open_path(const QByteArray& path, QString* error)
+std::unique_ptr<HidHandle> CompositeHidBackend::open_path(const QByteArray& path,
+                                                          HidOpenError* error)
 {
     HidBackend* owner = nullptr;
     {
@@ -56,7 +57,7 @@ std::unique_ptr<HidHandle> CompositeHidBackend::open_path(const QByteArray& path
         }
     }
     if (error)
-        *error = "no such device";
+        *error = HidOpenError{"no such device", false};
     return nullptr;
 }
 

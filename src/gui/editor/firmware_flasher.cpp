@@ -3,9 +3,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -13,16 +13,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QThread>
 
 #include "core/device/kelo_device.h"
 #include "core/firmware/firmware_file.h"
-#include "core/firmware/firmware_worker.h"
 #include "core/hid/hid_connection.h"
 #include "core/protocol/keyboard.h"
-#include "core/protocol/unlocker.h"
 #include "gui/dialogs/dialogs.h"
 
 namespace {
@@ -35,11 +31,6 @@ KeloKeyboard* running_keyboard(const std::shared_ptr<KeloDevice>& device)
 {
     auto* kb = dynamic_cast<KeloKeyboard*>(device.get());
     return kb && kb->keyboard ? kb : nullptr;
-}
-
-QString error_text(const std::exception& e)
-{
-    return "错误: " + QString::fromUtf8(e.what());
 }
 
 QString path_text(const std::shared_ptr<KeloDevice>& device)
@@ -84,18 +75,13 @@ FirmwareFlasher::FirmwareFlasher(FlasherContext context, QWidget* parent)
 
     connect(btn_select_file, &QPushButton::clicked, this, &FirmwareFlasher::on_click_select_file);
     connect(btn_flash, &QPushButton::clicked, this, &FirmwareFlasher::on_click_flash);
-    // The worker thread emits these; they are handled here, in order, on this thread.
-    connect(this, &FirmwareFlasher::log_signal, this, &FirmwareFlasher::on_log,
-            Qt::QueuedConnection);
-    connect(this, &FirmwareFlasher::progress_signal, this, &FirmwareFlasher::on_progress,
-            Qt::QueuedConnection);
-    connect(this, &FirmwareFlasher::complete_signal, this, &FirmwareFlasher::on_complete,
-            Qt::QueuedConnection);
-    connect(this, &FirmwareFlasher::error_signal, this, &FirmwareFlasher::on_error,
-            Qt::QueuedConnection);
+    // Emitted on this thread by the procedure and on the worker thread by the transfer
+    // (queued there): handled here, in order.
+    connect(this, &FirmwareFlasher::log_signal, this, &FirmwareFlasher::on_log);
+    connect(this, &FirmwareFlasher::progress_signal, this, &FirmwareFlasher::on_progress);
 }
 
-FirmwareFlasher::~FirmwareFlasher() = default;  // the worker's destructor waits for it
+FirmwareFlasher::~FirmwareFlasher() = default;
 
 bool FirmwareFlasher::valid()
 {
@@ -197,107 +183,29 @@ void FirmwareFlasher::on_click_select_file()
     log(QString("固件更新包: %1").arg(path));
 }
 
-qint64 FirmwareFlasher::now() const
+FlashHooks FirmwareFlasher::hooks()
 {
-    if (timing.now)
-        return timing.now();
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
-
-void FirmwareFlasher::wait(int ms)
-{
-    if (timing.wait)
-        return timing.wait(ms);
-    // In short steps, so the window keeps drawing while the device comes up.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms) {
-        QCoreApplication::processEvents();
-        QThread::msleep(static_cast<unsigned long>(qBound<qint64>(1, ms - waited.elapsed(), 50)));
-    }
-}
-
-std::shared_ptr<KeloDevice> FirmwareFlasher::find_device_with_uid(DeviceKind kind,
-                                                                  const QByteArray& uid)
-{
-    for (const std::shared_ptr<KeloDevice>& d : find_kelo_devices(nlohmann::json(), true)) {
-        bool bootloader = dynamic_cast<KeloBootloader*>(d.get()) != nullptr;
-        if (bootloader != (kind == DeviceKind::Bootloader))
-            continue;
-        if (d->get_uid() == uid)
-            return d;
-    }
-    return nullptr;
-}
-
-std::shared_ptr<KeloDevice> FirmwareFlasher::search_device(DeviceKind kind, const QByteArray& uid)
-{
-    qint64 start = now();
-    for (;;) {
-        log("正在寻找设备...");
-        QCoreApplication::processEvents();
-        wait(timing.search_interval_ms);
-        if (std::shared_ptr<KeloDevice> found = find_device_with_uid(kind, uid))
-            return found;
-        qint64 elapsed = now() - start;
-        if (elapsed >= timing.search_bound_ms) {
-            QString seconds = QString::number(elapsed / 1000.0, 'f', 1);
-            log(kind == DeviceKind::Bootloader
-                    ? QString("错误: 等待 %1 秒后仍未找到Kelo引导程序设备").arg(seconds)
-                    : QString("错误: 等待 %1 秒后仍未找到Kelo键盘设备, 布局未恢复").arg(seconds));
-            return nullptr;
-        }
-    }
-}
-
-bool FirmwareFlasher::write_backup()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString name =
-        QString("layout-backup-%1-%2.kel")
-            .arg(uid_hex(uid_restore), QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
-    QString path = QDir(dir).filePath(name);
-    QSaveFile file(path);
-    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) ||
-        file.write(*layout_restore) != layout_restore->size() || !file.commit()) {
-        log(QString("错误: 无法保存布局备份 %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    backup_path = path;
-    log(QString("布局已备份到: %1").arg(path));
-    return true;
-}
-
-void FirmwareFlasher::log_backup()
-{
-    if (!backup_path.isEmpty())
-        log(QString("键盘布局的备份保存在: %1 (可通过 文件 → 加载保存的布局 恢复)")
-                .arg(backup_path));
-}
-
-void FirmwareFlasher::fail(const QString& text, bool refresh)
-{
-    if (!text.isEmpty())
-        log(text);
-    log_backup();
-    finish(refresh);
-}
-
-void FirmwareFlasher::finish(bool refresh)
-{
-    recording_ = false;
-    busy_ = false;
-    unlock_ui(refresh);
-    emit flash_finished();
+    FlashHooks hooks;
+    // From the transfer's thread these signals are queued; they arrive in order.
+    hooks.log = [this](const QString& text) { emit log_signal(text); };
+    hooks.progress = [this](double fraction) { emit progress_signal(fraction); };
+    hooks.run_transfer = [](FirmwareWorker& worker) {
+        // The interface keeps running (and showing the log) while the worker writes.
+        QEventLoop loop;
+        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker.start();
+        loop.exec();
+        worker.wait();
+    };
+    return hooks;
 }
 
 void FirmwareFlasher::on_click_flash()
 {
     if (busy_)
         return;
+    // A new attempt starts from nothing, whatever the last one reached.
+    progress_bar->setValue(0);
     if (selected_firmware_path.isEmpty()) {
         log("错误: 请选择一个固件更新包");
         return;
@@ -312,13 +220,8 @@ void FirmwareFlasher::on_click_flash()
         log(QString("错误: 无法读取固件更新包: %1").arg(file.errorString()));
         return;
     }
-    // Refused before it is read into memory.
-    QString problem = check_firmware_size(file.size());
-    QByteArray data = problem.isEmpty() ? file.readAll() : QByteArray();
-    // Every check of the file comes before the keyboard is touched: a bad file must
-    // not leave a keyboard waiting in its bootloader.
-    if (problem.isEmpty())
-        problem = check_firmware(data);
+    QByteArray data;
+    QString problem = read_firmware(file, &data);
     if (!problem.isEmpty()) {
         log(problem);
         return;
@@ -329,61 +232,28 @@ void FirmwareFlasher::on_click_flash()
     busy_ = true;
     log("正在准备下载....");
     lock_ui();
-    layout_restore.reset();
-    uid_restore.clear();
     backup_path.clear();
-    progress_bar->setValue(0);
 
-    if (KeloKeyboard* kb = running_keyboard(device)) {
-        try {
-            uid_restore = kb->keyboard->get_uid();
-            if (chk_restore_keymap->isChecked()) {
-                log("正在备份当前布局...");
-                layout_restore = kb->keyboard->save_layout();
+    FlashTiming t = timing;
+    if (!t.wait) {
+        t.wait = [](int ms) {
+            // In short steps, so the window keeps drawing while the device comes up.
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < ms) {
+                QCoreApplication::processEvents();
+                QThread::msleep(
+                    static_cast<unsigned long>(qBound<qint64>(1, ms - waited.elapsed(), 50)));
             }
-            if (uid_restore != firmware_uid(data)) {
-                log("错误: 固件UID与键盘UID不匹配. 请检查固件文件是否正确");
-                layout_restore.reset();
-                return finish(false);
-            }
-            // On disk before the reboot: whatever happens next, the keymap survives.
-            if (layout_restore && !write_backup())
-                return finish(false);
-            Unlocker::unlock(*kb->keyboard);
-            log("以引导加载模式重新启动...");
-            kb->keyboard->reset();
-        } catch (const std::exception& e) {
-            // Whatever went wrong, the interface must not stay locked.
-            return fail(error_text(e));
-        }
-
-        std::shared_ptr<KeloDevice> bootloader = search_device(DeviceKind::Bootloader, uid_restore);
-        if (!bootloader)  // the search logged why
-            return fail(QString(), true);
-        log(QString("找到Kelo引导程序设备:%1").arg(path_text(bootloader)));
-        device = bootloader;
+        };
     }
-
-    try {
-        if (!device->is_open())
-            device->open();
-    } catch (const std::exception& e) {
-        return fail(error_text(e));
-    }
-    start_worker(data);
-}
-
-void FirmwareFlasher::start_worker(const QByteArray& file)
-{
-    FlashCallbacks cb;
-    cb.log = [this](const QString& s) { emit log_signal(s); };
-    cb.progress = [this](double f) { emit progress_signal(f); };
-    cb.complete = [this](const QString& s) { emit complete_signal(s); };
-    cb.error = [this](const QString& s) { emit error_signal(s); };
-    worker_.reset();  // the previous one has ended: its last signal came in
-    worker_ = std::make_unique<FirmwareWorker>(device, file, layout_restore.has_value(), cb);
-    worker_->reply_timeout_ms = timing.reply_timeout_ms;
-    worker_->start();
+    FlashProcedure::Options options;
+    options.restore_layout = chk_restore_keymap->isChecked();
+    FlashProcedure procedure(hooks(), t, options);
+    FlashOutcome outcome = procedure.run(device, data);
+    if (outcome.bootloader)
+        device = outcome.bootloader;
+    finish(outcome);
 }
 
 void FirmwareFlasher::on_log(const QString& text)
@@ -396,49 +266,34 @@ void FirmwareFlasher::on_progress(double fraction)
     progress_bar->setValue(int(fraction * 100));
 }
 
-void FirmwareFlasher::on_error(const QString& text)
+void FirmwareFlasher::finish(const FlashOutcome& outcome)
 {
-    if (worker_)
-        worker_->wait();
-    log(text);
-    log_backup();
-    finish(false);
-}
+    backup_path = outcome.backup_path;
+    QString backup_note;
+    if (!backup_path.isEmpty())
+        backup_note = QString("键盘布局的备份保存在: %1 (可通过 文件 → 加载保存的布局 恢复)")
+                          .arg(backup_path);
+    if (!outcome.ok)
+        log(outcome.message);
+    if (!backup_note.isEmpty())
+        log(backup_note);
 
-void FirmwareFlasher::on_complete(const QString& text)
-{
-    if (worker_)
-        worker_->wait();
-    log(text);
-    progress_bar->setValue(100);
-    if (device)
-        device->close();  // the bootloader has restarted the keyboard
-
-    if (layout_restore) {
-        std::shared_ptr<KeloDevice> found = search_device(DeviceKind::Keyboard, uid_restore);
-        if (!found) {
-            log_backup();
-            return finish(true);
-        }
-        log(QString("找到Kelo键盘设备:%1").arg(path_text(found)));
-        try {
-            found->open();
-            device = found;
-            log("正在恢复保存的布局...");
-            QCoreApplication::processEvents();
-            auto* kb = static_cast<KeloKeyboard*>(found.get());
-            kb->keyboard->restore_layout(*layout_restore);
-            kb->keyboard->lock();
-            found->close();
-        } catch (const std::exception& e) {
-            log(error_text(e));
-            log_backup();
-            return finish(true);
-        }
-        // The keymap is back on the keyboard; the copy has done its job.
-        QFile::remove(backup_path);
-        backup_path.clear();
-        log("完成!");
+    // Before the reboot nothing changed, and a failed transfer leaves the bootloader
+    // waiting: the window keeps its devices. Otherwise they are not what they were.
+    const bool refresh =
+        outcome.stage != FlashStage::Checks && outcome.stage != FlashStage::Transfer;
+    recording_ = false;
+    busy_ = false;
+    unlock_ui(refresh);
+    // The refresh starts the window on its first tab: come back here to show how it
+    // ended, or say it in a box when this tab has no page for what is plugged in now.
+    if (refresh && !(context_.show_page && context_.show_page(this))) {
+        QString text =
+            backup_note.isEmpty() ? outcome.message : outcome.message + "\n\n" + backup_note;
+        if (outcome.ok)
+            Dialogs::information(parentWidget(), tr_flasher("固件更新"), text);
+        else
+            Dialogs::warning(parentWidget(), tr_flasher("固件更新"), text);
     }
-    finish(true);
+    emit flash_finished();
 }
