@@ -127,13 +127,18 @@ void EmulatorBackend::plug(EmulatedDevice* device)
     s->plugged = true;
     device->connection_ = next_connection_++;
     device->on_plug();
+    // The system hears nothing of an emulated device: the watcher is told here.
+    announce_hid_change();
 }
 
 void EmulatorBackend::unplug(EmulatedDevice* device)
 {
     Lock lock(emulator_mutex());
-    if (Slot* s = slot_of(device))
-        s->plugged = false;
+    Slot* s = slot_of(device);
+    if (!s || !s->plugged)
+        return;
+    s->plugged = false;
+    announce_hid_change();
 }
 
 bool EmulatorBackend::is_plugged(const EmulatedDevice* device) const

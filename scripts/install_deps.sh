@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
-  libhidapi-dev liblzma-dev nlohmann-json3-dev libevdev-dev
+  libhidapi-dev liblzma-dev nlohmann-json3-dev libevdev-dev libudev-dev
   clang-14 libclang-rt-14-dev
   fonts-wqy-microhei qttranslations5-l10n
   desktop-file-utils appstream

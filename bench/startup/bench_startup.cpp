@@ -2,8 +2,9 @@
 // Each run is a new process that quits at its window's first paint; this program
 // starts the bare window and the real one (the main window with the demo keyboard
 // loaded, as `KELO_EMULATOR=demo kelo-zq` starts) in turns and times process start to
-// first paint. It also reports the widgets alive at first paint and, with --rss, the
-// peak resident memory after 5 s of idling.
+// first paint, in wall time and in the CPU time of the process (all its threads), which
+// holds up on a machine busy with other work. It also reports the widgets alive at first
+// paint and, with --rss, the peak resident memory after 5 s of idling.
 //
 //   bench_startup [runs] [--rss]     (default 7 runs of each; uses the platform plugin
 //                                     QT_QPA_PLATFORM names, e.g. xcb under Xvfb)
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,13 @@
 #include "gui/uncaught_hook.h"
 
 namespace {
+
+double process_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
 
 long peak_rss_kb()
 {
@@ -59,6 +69,7 @@ public:
             seen_ = true;
             // After this paint has been handled.
             QTimer::singleShot(0, this, [this] {
+                std::printf("cpu %.3f\n", process_cpu_ms());
                 std::printf("painted %d\n", int(QApplication::allWidgets().size()));
                 // KELO_BENCH_WIDGETS=1: which widgets exist at first paint, by window
                 // page (top-level child chain), on standard error.
@@ -131,6 +142,7 @@ int run_ours(int argc, char** argv, bool idle)
 
 struct Child {
     double ms = 0;
+    double cpu_ms = 0;
     int widgets = 0;
     long rss_kb = -1;
 };
@@ -154,6 +166,8 @@ bool run_child(const QString& self, const char* kind, bool idle, Child& out)
         p.kill();
     text += p.readAllStandardOutput();
     for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("cpu "))
+            out.cpu_ms = line.mid(4).toDouble();
         if (line.startsWith("painted "))
             out.widgets = line.mid(8).toInt();
         if (line.startsWith("rss "))
@@ -192,7 +206,7 @@ int main(int argc, char** argv)
                                       ? "(default)"
                                       : qgetenv("QT_QPA_PLATFORM").constData());
 
-    std::vector<double> bare, ours;
+    std::vector<double> bare, ours, bare_cpu, ours_cpu;
     Child b, o;
     for (int r = 0; r < runs; ++r) {
         // In turns, so that a busy machine weighs on both alike.
@@ -202,12 +216,18 @@ int main(int argc, char** argv)
         }
         bare.push_back(b.ms);
         ours.push_back(o.ms);
+        bare_cpu.push_back(b.cpu_ms);
+        ours_cpu.push_back(o.cpu_ms);
     }
     const double mb = median(bare), mo = median(ours);
     std::printf("process start to first paint, median of %d:\n", runs);
     std::printf("  bare window  %8.1f ms   widgets %5d\n", mb, b.widgets);
     std::printf("  Kelo-ZQ      %8.1f ms   widgets %5d   %.2fx the bare window (goal <= 1.5x)\n",
                 mo, o.widgets, mo / mb);
+    const double cb = median(bare_cpu), co = median(ours_cpu);
+    std::printf("CPU to first paint, median of %d:\n", runs);
+    std::printf("  bare window  %8.1f ms\n", cb);
+    std::printf("  Kelo-ZQ      %8.1f ms   %.2fx the bare window (goal <= 1.15x)\n", co, co / cb);
     if (rss) {
         if (!run_child(self, "bare", true, b) || !run_child(self, "ours", true, o)) {
             std::fprintf(stderr, "a child did not paint\n");

@@ -1,9 +1,11 @@
 #include "gui/app_context.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -32,6 +34,10 @@ AppContext::AppContext(int& argc, char** argv)
 {
     set_application_identity();
     app_ = std::make_unique<KeloApplication>(argc, argv);
+    // Built in at the size a window's title bar and task bar show: decoding the largest
+    // size of the set took a noticeable share of start-up.
+    Q_INIT_RESOURCE(app_icon);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelo-zq-64.png")));
     install_qt_translations();
     build_settings_ = {
         {"app_name", "Kelo-ZQ"}, {"version", KELO_VERSION}, {"environment", "local"}};

@@ -122,11 +122,6 @@ MainWindow::MainWindow(AppContext* appctx, QWidget* parent, bool start_watcher)
     instance_ = this;
     setWindowTitle(appctx_ ? appctx_->build_settings().value("app_name", "Kelo-ZQ")
                            : QString("Kelo-ZQ"));
-    if (appctx_) {
-        QString icon = appctx_->get_resource("kelo-zq.png");
-        if (!icon.isEmpty())
-            setWindowIcon(QIcon(icon));
-    }
 
     // Stored on a larger screen, the size is cut to this one's; the window stays on it.
     const QRect room = available_room();

@@ -5,6 +5,7 @@
 #include "core/app/logger.h"
 #include "core/autorefresh/autorefresh.h"
 #include "core/hid/hid_backend.h"
+#include "core/hid/hid_send.h"
 #include "core/protocol/keyboard.h"
 #include "emulator/emulated_keyboard.h"
 #include "emulator/emulator_backend.h"
@@ -71,6 +72,9 @@ private slots:
     void bad_via_stack_keeps_old_stack();
     void open_error_keeps_thread_device();
     void thread_reports_plug_and_stops_quickly();
+    void thread_lists_only_after_announcements();
+    void thread_polls_without_event_source();
+    void update_lists_each_backend_once();
     void thread_errors_reported_once();
 
 private:
@@ -89,6 +93,8 @@ void TestAutorefresh::cleanup()
     set_hid_backend(nullptr);
     set_hid_sleep({});
     AutorefreshThread::set_error_handler({});
+    AutorefreshThread::set_event_source_factory({});
+    AutorefreshThread::set_poll_interval(1000);
     bus.reset();
 }
 
@@ -243,11 +249,67 @@ void TestAutorefresh::open_error_keeps_thread_device()
     QCOMPARE(spy.last().at(1).toBool(), true);
 }
 
+// Stands for the system's announcements: silent until a test emits devices_changed
+// (from any thread; the signal is queued to the watcher's).
+std::atomic<DeviceEventSource*> g_fake_source{nullptr};
+
+void use_fake_event_source()
+{
+    AutorefreshThread::set_event_source_factory([] {
+        auto source = std::make_unique<DeviceEventSource>();
+        g_fake_source = source.get();
+        QObject::connect(source.get(), &QObject::destroyed, [] { g_fake_source = nullptr; });
+        return source;
+    });
+}
+
+// A bus the system does not announce: only the event source can tell of its changes.
+class QuietBackend : public HidBackend {
+public:
+    QList<HidDeviceInfo> enumerate() override
+    {
+        ++enumerations;
+        QMutexLocker guard(&mutex);
+        return devices;
+    }
+    std::unique_ptr<HidHandle> open_path(const QByteArray&, HidOpenError*) override
+    {
+        return std::make_unique<NullHandle>();
+    }
+    void set_keyboards(int count)
+    {
+        QMutexLocker guard(&mutex);
+        devices.clear();
+        for (int i = 0; i < count; ++i) {
+            HidDeviceInfo d;
+            d.path = "quiet/" + QByteArray::number(i);
+            d.serial_number = KELO_SERIAL_NUMBER_MAGIC;
+            d.usage_page = RAWHID_USAGE_PAGE;
+            d.usage = RAWHID_USAGE;
+            devices.append(d);
+        }
+    }
+    std::atomic<int> enumerations{0};
+
+private:
+    class NullHandle : public HidHandle {
+    public:
+        int write(const QByteArray&) override { return -1; }
+        int read(QByteArray&, int, int) override { return -1; }
+    };
+    QMutex mutex;
+    QList<HidDeviceInfo> devices;
+};
+
 void TestAutorefresh::thread_reports_plug_and_stops_quickly()
 {
-    AutorefreshThread::set_poll_interval(20);
+    // No poll and no system announcement in time: the emulated bus itself tells the
+    // watcher of a plug.
+    use_fake_event_source();
+    AutorefreshThread::set_poll_interval(60000);
     auto* ar = new Autorefresh(nullptr, true);
     QSignalSpy spy(ar, &Autorefresh::devices_updated);
+    QTRY_VERIFY(g_fake_source.load());
     bus->add_keyboard(kelo_board(7));
     // Queued from the watcher thread to this one.
     QVERIFY(spy.wait(5000));
@@ -258,6 +320,69 @@ void TestAutorefresh::thread_reports_plug_and_stops_quickly()
     timer.start();
     delete ar;
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!g_fake_source.load());
+}
+
+void TestAutorefresh::thread_lists_only_after_announcements()
+{
+    QuietBackend quiet;
+    set_hid_backend(&quiet);
+    use_fake_event_source();
+    // Were it polling, it would list every 10 ms.
+    AutorefreshThread::set_poll_interval(10);
+    Autorefresh ar(nullptr, true);
+    QSignalSpy spy(&ar, &Autorefresh::devices_updated);
+    // One listing at start, then nothing while nothing is announced.
+    QTRY_VERIFY(g_fake_source.load() && quiet.enumerations == 1);
+    QTest::qWait(300);
+    QCOMPARE(quiet.enumerations.load(), 1);
+    QCOMPARE(spy.count(), 0);
+
+    // A burst of announcements (one per interface of a device) is listed once.
+    quiet.set_keyboards(2);
+    for (int i = 0; i < 3; ++i)
+        emit g_fake_source.load()->devices_changed();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.last().at(0).value<KeloDeviceList>().size(), 2);
+    QTest::qWait(AutorefreshThread::SETTLE_MS * 3);
+    QCOMPARE(quiet.enumerations.load(), 2);
+    QCOMPARE(spy.count(), 1);
+
+    quiet.set_keyboards(1);
+    emit g_fake_source.load()->devices_changed();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.last().at(0).value<KeloDeviceList>().size(), 1);
+    QCOMPARE(quiet.enumerations.load(), 3);
+}
+
+void TestAutorefresh::thread_polls_without_event_source()
+{
+    QuietBackend quiet;
+    set_hid_backend(&quiet);
+    AutorefreshThread::set_event_source_factory([] { return nullptr; });
+    AutorefreshThread::set_poll_interval(20);
+    Autorefresh ar(nullptr, true);
+    QSignalSpy spy(&ar, &Autorefresh::devices_updated);
+    QTRY_VERIFY(quiet.enumerations >= 3);
+    quiet.set_keyboards(1);
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.last().at(0).value<KeloDeviceList>().size(), 1);
+}
+
+void TestAutorefresh::update_lists_each_backend_once()
+{
+    // The system's bus beside the emulated one, as in demo mode.
+    QuietBackend system;
+    CompositeHidBackend both;
+    both.add(&system);
+    both.add(bus.get());
+    set_hid_backend(&both);
+    bus->add_keyboard(kelo_board(1));
+    Autorefresh ar(nullptr, false);
+    ar.update();
+    QCOMPARE(ar.devices.size(), 1);
+    // Opening the candidate for the raw-HID test does not list every backend again.
+    QCOMPARE(system.enumerations.load(), 1);
 }
 
 // A backend whose enumeration fails.
@@ -272,6 +397,7 @@ public:
 
 void TestAutorefresh::thread_errors_reported_once()
 {
+    AutorefreshThread::set_event_source_factory([] { return nullptr; });
     AutorefreshThread::set_poll_interval(20);
     FailingBackend failing;
     set_hid_backend(&failing);

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <QSet>
+#include <QTimer>
 
 #include "core/app/errors.h"
 #include "core/app/logger.h"
@@ -17,9 +18,10 @@ QSet<QByteArray> paths_of(const KeloDeviceList& list)
     return out;
 }
 
-nlohmann::json empty_stack()
+std::shared_ptr<const nlohmann::json> empty_stack()
 {
-    return nlohmann::json{{"definitions", nlohmann::json::object()}};
+    return std::make_shared<const nlohmann::json>(
+        nlohmann::json{{"definitions", nlohmann::json::object()}});
 }
 }  // namespace
 
@@ -43,7 +45,7 @@ void AutorefreshThread::set_error_handler(ErrorHandler handler)
 
 void AutorefreshThread::update(bool quiet, bool hard)
 {
-    nlohmann::json stack;
+    std::shared_ptr<const nlohmann::json> stack;
     {
         QMutexLocker guard(&mutex_);
         if (locked_)
@@ -53,7 +55,7 @@ void AutorefreshThread::update(bool quiet, bool hard)
 
     // Enumeration (with the raw-HID open test on Linux) runs without the lock.
     HidAccessFailures refused;
-    KeloDeviceList found = find_kelo_devices(stack, quiet, &refused);
+    KeloDeviceList found = find_kelo_devices(*stack, quiet, &refused);
 
     QMutexLocker guard(&mutex_);
     if (locked_)
@@ -96,7 +98,8 @@ bool AutorefreshThread::is_locked() const
 
 void AutorefreshThread::load_via_stack(const QByteArray& data)
 {
-    nlohmann::json parsed = nlohmann::json::parse(data.constData(), data.constData() + data.size());
+    auto parsed = std::make_shared<const nlohmann::json>(
+        nlohmann::json::parse(data.constData(), data.constData() + data.size()));
     QMutexLocker guard(&mutex_);
     via_stack_json_ = std::move(parsed);
 }
@@ -104,7 +107,7 @@ void AutorefreshThread::load_via_stack(const QByteArray& data)
 nlohmann::json AutorefreshThread::via_stack() const
 {
     QMutexLocker guard(&mutex_);
-    return via_stack_json_;
+    return *via_stack_json_;
 }
 
 void AutorefreshThread::set_device(std::shared_ptr<KeloDevice> device)
@@ -128,12 +131,13 @@ KeloDeviceList AutorefreshThread::device_list() const
 void AutorefreshThread::stop()
 {
     stop_requested_ = true;
-    QMutexLocker guard(&sleep_mutex_);
-    sleep_cond_.wakeAll();
+    // Ends the event loop, also one that has not begun yet.
+    quit();
 }
 
 namespace {
 std::atomic<int> poll_interval_ms{1000};
+AutorefreshThread::EventSourceFactory g_event_source_factory;
 }  // namespace
 
 void AutorefreshThread::set_poll_interval(int ms)
@@ -146,13 +150,9 @@ int AutorefreshThread::poll_interval()
     return poll_interval_ms;
 }
 
-bool AutorefreshThread::pause(int ms)
+void AutorefreshThread::set_event_source_factory(EventSourceFactory factory)
 {
-    QMutexLocker guard(&sleep_mutex_);
-    if (stop_requested_)
-        return false;
-    sleep_cond_.wait(&sleep_mutex_, ms);
-    return !stop_requested_;
+    g_event_source_factory = std::move(factory);
 }
 
 void AutorefreshThread::update_from_thread()
@@ -161,7 +161,7 @@ void AutorefreshThread::update_from_thread()
         update(true, false);
         last_error_.clear();
     } catch (const std::exception& e) {
-        // The same failure every second would bury the user in boxes: report it once
+        // The same failure at every poll would bury the user in boxes: report it once
         // until an enumeration succeeds again.
         QString text = describe_exception(e);
         if (text == last_error_)
@@ -176,20 +176,41 @@ void AutorefreshThread::update_from_thread()
 
 void AutorefreshThread::run()
 {
-    while (!stop_requested_) {
-        update_from_thread();
-        if (!pause(poll_interval()))
-            break;
+    if (stop_requested_)
+        return;
+    // Everything below lives in this thread and wakes it only when something happened.
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.setInterval(SETTLE_MS);
+    connect(&settle, &QTimer::timeout, &settle, [this] { update_from_thread(); });
+    // Gathers from the first announcement: a stream of them cannot put the listing off.
+    const auto announced = [&settle] {
+        if (!settle.isActive())
+            settle.start();
+    };
+
+    std::unique_ptr<DeviceEventSource> source =
+        g_event_source_factory ? g_event_source_factory() : system_device_events();
+    QTimer poll;
+    if (source) {
+        connect(source.get(), &DeviceEventSource::devices_changed, &settle, announced);
+    } else {
+        connect(&poll, &QTimer::timeout, &poll, [this] { update_from_thread(); });
+        poll.start(poll_interval());
     }
+    const int listener = add_hid_change_listener([&settle, announced] {
+        QMetaObject::invokeMethod(&settle, announced, Qt::QueuedConnection);
+    });
+
+    update_from_thread();
+    exec();
+
+    remove_hid_change_listener(listener);
 }
 
 Autorefresh::Autorefresh(QObject* parent, bool start) : QObject(parent)
 {
-#ifdef Q_OS_WIN
-    thread = new AutorefreshThreadWin(this);
-#else
     thread = new AutorefreshThread(this);
-#endif
     connect(thread, &AutorefreshThread::devices_updated, this,
             &Autorefresh::on_thread_devices_updated);
     connect(thread, &AutorefreshThread::access_failures_changed, this,

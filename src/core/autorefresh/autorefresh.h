@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <exception>
@@ -14,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/autorefresh/device_events.h"
 #include "core/device/kelo_device.h"
 
 Q_DECLARE_METATYPE(KeloDeviceList)
@@ -47,9 +46,17 @@ public:
     // Where errors of the thread body go (normally the error box); by default the log.
     using ErrorHandler = std::function<void(const std::exception&)>;
     static void set_error_handler(ErrorHandler handler);
-    // Time between enumerations (1 s); tests shorten it rather than wait on the clock.
+    // Time between enumerations (1 s) when no device events can be had; tests shorten
+    // it rather than wait on the clock.
     static void set_poll_interval(int ms);
     static int poll_interval();
+    // Where the thread hears of arrivals and removals; by default the system's
+    // announcements. A factory returning null makes the thread poll. Tests fake it.
+    using EventSourceFactory = std::function<std::unique_ptr<DeviceEventSource>()>;
+    static void set_event_source_factory(EventSourceFactory factory);
+    // How long the thread gathers a burst of announcements (one device brings several
+    // interfaces) before it lists the devices once.
+    static constexpr int SETTLE_MS = 40;
 
     // The recognised interfaces the last enumeration could not open.
     HidAccessFailures access_failures() const;
@@ -61,37 +68,26 @@ signals:
     void access_failures_changed(HidAccessFailures failures);
 
 protected:
+    // Lists the devices once at start (what changed since the window's first refresh),
+    // then again only after announcements: the system's, and those of backends the
+    // system knows nothing of. Without a source of announcements it polls.
     void run() override;
     // One guarded update of the thread body: errors go to the error handler, a
     // repeated identical error only once.
     void update_from_thread();
-    // Sleeps up to ms; false when stop() was called.
-    bool pause(int ms);
 
 private:
     mutable QRecursiveMutex mutex_;
     KeloDeviceList devices_;
     std::shared_ptr<KeloDevice> current_device_;
     bool locked_ = false;
-    nlohmann::json via_stack_json_;
+    // Shared, not copied, with each enumeration: a cached stack can be megabytes.
+    std::shared_ptr<const nlohmann::json> via_stack_json_;
     HidAccessFailures access_failures_;
 
     std::atomic<bool> stop_requested_{false};
-    QMutex sleep_mutex_;
-    QWaitCondition sleep_cond_;
     QString last_error_;
 };
-
-#ifdef Q_OS_WIN
-// Enumerates only after the system announced a USB arrival or removal.
-class AutorefreshThreadWin : public AutorefreshThread {
-public:
-    using AutorefreshThread::AutorefreshThread;
-
-protected:
-    void run() override;
-};
-#endif
 
 // The interface thread's side of the watcher; owns the device list and the device the
 // user selected.

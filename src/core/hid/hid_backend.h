@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <functional>
@@ -68,7 +70,21 @@ public:
 
 private:
     QList<HidBackend*> backends_;
+    // Which backend listed each path last: the watcher opens every candidate it lists,
+    // and listing all backends again for each open doubled the system's enumeration.
+    QMutex owners_mutex_;
+    QHash<QByteArray, HidBackend*> owners_;
 };
+
+// Backends whose devices come and go without the system announcing it (the emulator)
+// announce each plug and unplug here; the device watcher listens. Listeners run on the
+// announcing thread, so they only hand the news on. Any thread.
+void announce_hid_change();
+using HidChangeListener = std::function<void()>;
+// Returns the id remove_hid_change_listener takes; once that returns, the listener is
+// not running and is never called again.
+int add_hid_change_listener(HidChangeListener listener);
+void remove_hid_change_listener(int id);
 
 // Pauses between attempts go through here so tests can count them instead of waiting.
 void hid_sleep(int ms);

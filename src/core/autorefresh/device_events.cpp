@@ -1,0 +1,3 @@
+#include "core/autorefresh/device_events.h"
+
+DeviceEventSource::~DeviceEventSource() = default;
