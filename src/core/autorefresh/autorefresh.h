@@ -50,6 +50,9 @@ public:
     // Time between enumerations (1 s); tests shorten it rather than wait on the clock.
     static void set_poll_interval(int ms);
     static int poll_interval();
+    // Definitions ("definitions" members) that join every VIA definition stack of this
+    // run, for emulated plain VIA keyboards; call before the first watcher is made.
+    static void add_session_via_definitions(const nlohmann::json& definitions);
 
     // The recognised interfaces the last enumeration could not open.
     HidAccessFailures access_failures() const;
