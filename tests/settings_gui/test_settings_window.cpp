@@ -24,6 +24,8 @@
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "tests/support/emulator_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 // The settings tab and the About-keyboard entry inside the real main window.
 class TestSettingsWindow : public QObject {
@@ -61,9 +63,9 @@ private:
         return -1;
     }
 
-    std::unique_ptr<EmulatorBackend> bus;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* bus = nullptr;
     std::unique_ptr<MainWindow> window;
-    SleepFunction previous_sleep;
     QStringList error_boxes;
 };
 
@@ -74,22 +76,15 @@ void TestSettingsWindow::initTestCase()
 
 void TestSettingsWindow::init()
 {
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
     error_boxes.clear();
-    UncaughtHook::set_box_function([this](const QString& text) { error_boxes << text; });
-    bus = std::make_unique<EmulatorBackend>();
-    set_hid_backend(bus.get());
+    fixture = std::make_unique<WindowFixture>(&error_boxes);
+    bus = &fixture->bus;
 }
 
 void TestSettingsWindow::cleanup()
 {
     window.reset();
-    set_hid_backend(nullptr);
-    bus.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 void TestSettingsWindow::keyboard_going_away_data()
@@ -165,16 +160,6 @@ void TestSettingsWindow::about_entry_opens_the_dialog()
     QVERIFY(error_boxes.isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloSettingsTest");
-    UncaughtHook hook;
-    Unlocker::set_implementation([](BaseProtocol&) {});
-    TestSettingsWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN_WITH(TestSettingsWindow, kelo_test::UNLOCKED)
 
 #include "test_settings_window.moc"

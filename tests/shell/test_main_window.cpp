@@ -36,6 +36,8 @@
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/themes.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 nlohmann::json small_definition()
@@ -173,7 +175,8 @@ private:
     ProbeEditor* add_probe(MainWindow& w, MainWindow::Tab tab, const QString& name,
                            ProbeEditor::Rule rule);
 
-    std::unique_ptr<EmulatorBackend> bus;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* bus = nullptr;
     QStringList log;
     QStringList error_boxes;
 };
@@ -182,26 +185,20 @@ void TestMainWindow::init()
 {
     QSettings("Kelo", "Kelo").clear();
     QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
-    Dialogs::clear();
-    Dialogs::set_test_mode(true);
     log.clear();
     error_boxes.clear();
-    UncaughtHook::set_box_function([this](const QString& text) { error_boxes << text; });
-    bus = std::make_unique<EmulatorBackend>();
-    set_hid_backend(bus.get());
-    set_hid_sleep([](int) {});
+    fixture = std::make_unique<WindowFixture>(&error_boxes);
+    bus = &fixture->bus;
 }
 
 void TestMainWindow::cleanup()
 {
-    set_hid_backend(nullptr);
-    set_hid_sleep({});
-    bus.reset();
+    fixture.reset();
 }
 
 std::unique_ptr<MainWindow> TestMainWindow::make_window()
 {
-    return std::make_unique<MainWindow>(nullptr, nullptr, false);
+    return WindowFixture::make_window();
 }
 
 ProbeEditor* TestMainWindow::add_probe(MainWindow& w, MainWindow::Tab tab, const QString& name,
@@ -940,16 +937,6 @@ void TestMainWindow::quit_ends_loop_and_stops_watcher()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloShellTest");
-    UncaughtHook hook;
-    Unlocker::set_implementation([](BaseProtocol&) {});
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN_WITH(TestMainWindow, kelo_test::UNLOCKED)
 
 #include "test_main_window.moc"
