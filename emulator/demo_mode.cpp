@@ -3,12 +3,14 @@
 #include <QFile>
 
 #include <memory>
+#include <utility>
 
 #include "core/app/logger.h"
 #include "core/hid/hid_backend.h"
 #include "emulator/demo_keyboard.h"
 #include "emulator/emulated_keyboard.h"
 #include "emulator/emulator_backend.h"
+#include "emulator/via12_keyboard.h"
 
 namespace {
 // Empty when the definition can drive an emulated keyboard, else why not.
@@ -35,12 +37,18 @@ QString check_definition(const nlohmann::json& d)
 int add_emulators(EmulatorBackend& backend, const QString& value, QStringList* errors)
 {
     int added = 0;
+    bool via12 = false;  // "via12" makes the next definition a plain VIA protocol 12 board
     for (const QString& item : value.split(':', Qt::SkipEmptyParts)) {
         if (item == "demo") {
             backend.add_keyboard(demo_keyboard_config());
             ++added;
             continue;
         }
+        if (item == "via12") {
+            via12 = true;
+            continue;
+        }
+        const bool plain_via12 = std::exchange(via12, false);
         QString problem;
         nlohmann::json definition;
         QFile file(item);
@@ -60,7 +68,8 @@ int add_emulators(EmulatorBackend& backend, const QString& value, QStringList* e
                                    .arg(KELO_EMULATOR_ENV, item, problem));
             continue;
         }
-        backend.add_keyboard(design_keyboard_config(definition, item));
+        backend.add_keyboard(plain_via12 ? via12_keyboard_config(definition, item)
+                                         : design_keyboard_config(definition, item));
         ++added;
     }
     return added;

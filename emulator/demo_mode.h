@@ -6,7 +6,9 @@
 class EmulatorBackend;
 
 // The environment variable that adds emulated keyboards to the real ones: "demo" for
-// the built-in board, or paths of keyboard definitions separated by ':'.
+// the built-in board, or paths of keyboard definitions separated by ':'. "via12" before
+// a path makes that keyboard a plain VIA board of protocol 12 (found through the VIA
+// definition stack, see emulated_via_definitions).
 constexpr const char* KELO_EMULATOR_ENV = "KELO_EMULATOR";
 
 // Adds to `backend` the keyboards that `value` names. A definition that cannot be

@@ -328,6 +328,18 @@ void EmulatedKeyboard::handle_via(QByteArray& r)
     case CMD_VIA_GET_LAYER_COUNT:
         put(r, 1, quint8(config_.layers));
         break;
+    case CMD_VIA_ENCODER_GET_KEYCODE:
+    case CMD_VIA_ENCODER_SET_KEYCODE: {
+        // Layer, encoder, 1 for clockwise; the keycode follows the request's own bytes.
+        const int layer = u8(r, 1), index = u8(r, 2), direction = u8(r, 3) ? 0 : 1;
+        const bool ok = layer < config_.layers && index < encoder_count_;
+        const size_t at = size_t((layer * encoder_count_ + index) * 2 + direction);
+        if (u8(r, 0) == CMD_VIA_ENCODER_GET_KEYCODE)
+            put16be(r, 4, ok ? encoders_[at] : 0);
+        else if (ok)
+            encoders_[at] = get16be(r, 4);
+        break;
+    }
     case CMD_VIA_KEYMAP_GET_BUFFER: {
         int offset = get16be(r, 1);
         int size = std::min<int>(u8(r, 3), BUFFER_FETCH_CHUNK);

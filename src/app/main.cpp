@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/app/logger.h"
+#include "core/autorefresh/autorefresh.h"
 #include "emulator/demo_mode.h"
+#include "emulator/via12_keyboard.h"
 #include "gui/app_context.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
@@ -107,7 +109,8 @@ int main(int argc, char** argv)
 
     AppContext context(argc, argv);
     init_logger();
-    install_emulators_from_env();
+    if (EmulatorBackend* emulator = install_emulators_from_env())
+        AutorefreshThread::add_session_via_definitions(emulated_via_definitions(*emulator));
     UncaughtHook hook;
 
     MainWindow window(&context);

@@ -18,12 +18,39 @@ QSet<QByteArray> paths_of(const KeloDeviceList& list)
     return out;
 }
 
+nlohmann::json& session_definitions()
+{
+    static nlohmann::json definitions = nlohmann::json::object();
+    return definitions;
+}
+
+// The stack with the session's definitions added; a cached one of the same id wins.
+nlohmann::json with_session(nlohmann::json stack)
+{
+    if (session_definitions().empty())
+        return stack;
+    if (!stack.is_object())
+        stack = nlohmann::json::object();
+    if (!stack.contains("definitions") || !stack["definitions"].is_object())
+        stack["definitions"] = nlohmann::json::object();
+    for (auto it = session_definitions().begin(); it != session_definitions().end(); ++it)
+        if (!stack["definitions"].contains(it.key()))
+            stack["definitions"][it.key()] = it.value();
+    return stack;
+}
+
 std::shared_ptr<const nlohmann::json> empty_stack()
 {
     return std::make_shared<const nlohmann::json>(
-        nlohmann::json{{"definitions", nlohmann::json::object()}});
+        with_session(nlohmann::json{{"definitions", nlohmann::json::object()}}));
 }
 }  // namespace
+
+void AutorefreshThread::add_session_via_definitions(const nlohmann::json& definitions)
+{
+    if (definitions.is_object())
+        session_definitions().update(definitions);
+}
 
 AutorefreshThread::AutorefreshThread(QObject* parent)
     : QThread(parent), via_stack_json_(empty_stack())
@@ -99,7 +126,7 @@ bool AutorefreshThread::is_locked() const
 void AutorefreshThread::load_via_stack(const QByteArray& data)
 {
     auto parsed = std::make_shared<const nlohmann::json>(
-        nlohmann::json::parse(data.constData(), data.constData() + data.size()));
+        with_session(nlohmann::json::parse(data.constData(), data.constData() + data.size())));
     QMutexLocker guard(&mutex_);
     via_stack_json_ = std::move(parsed);
 }

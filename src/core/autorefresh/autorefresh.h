@@ -57,6 +57,9 @@ public:
     // How long the thread gathers a burst of announcements (one device brings several
     // interfaces) before it lists the devices once.
     static constexpr int SETTLE_MS = 40;
+    // Definitions ("definitions" members) that join every VIA definition stack of this
+    // run, for emulated plain VIA keyboards; call before the first watcher is made.
+    static void add_session_via_definitions(const nlohmann::json& definitions);
 
     // The recognised interfaces the last enumeration could not open.
     HidAccessFailures access_failures() const;

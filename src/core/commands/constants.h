@@ -19,6 +19,10 @@ constexpr uint8_t CMD_VIA_MACRO_GET_BUFFER = 0x0E;
 constexpr uint8_t CMD_VIA_MACRO_SET_BUFFER = 0x0F;
 constexpr uint8_t CMD_VIA_GET_LAYER_COUNT = 0x11;
 constexpr uint8_t CMD_VIA_KEYMAP_GET_BUFFER = 0x12;
+// Encoder keycodes of a keyboard without the Kelo protocol, from VIA protocol 12 on:
+// layer, encoder index, 1 for clockwise (then the keycode, big-endian, for a write).
+constexpr uint8_t CMD_VIA_ENCODER_GET_KEYCODE = 0x14;
+constexpr uint8_t CMD_VIA_ENCODER_SET_KEYCODE = 0x15;
 constexpr uint8_t CMD_VIA_KELO_PREFIX = 0xFE;
 
 // Kelo sub-commands (byte 1 after CMD_VIA_KELO_PREFIX).
@@ -85,8 +89,13 @@ constexpr int KELO_PROTOCOL_QMK_SETTINGS = 4;
 constexpr int KELO_PROTOCOL_EXT_MACROS = 5;
 constexpr int KELO_PROTOCOL_KEY_OVERRIDE = 5;
 
+// Lowest VIA protocol version of a keyboard without the Kelo protocol that numbers its
+// keycodes the newer way, has VIA's own encoder commands and describes its lighting in
+// its definition's menus. A Kelo keyboard never reports it.
+constexpr int VIA_PROTOCOL_NEWER_KEYCODES = 12;
+
 // -1 is a keyboard object's value before anything is read.
-constexpr std::array<int, 4> SUPPORTED_VIA_PROTOCOL = {-1, 9, 10, 11};
+constexpr std::array<int, 5> SUPPORTED_VIA_PROTOCOL = {-1, 9, 10, 11, 12};
 constexpr std::array<int, 7> SUPPORTED_KELO_PROTOCOL = {-1, 0, 1, 2, 3, 4, 5};
 
 // Attempts (the retries argument of hid_send) for every request not listed below.

@@ -7,6 +7,7 @@
 
 #include "core/app/errors.h"
 #include "core/keycodes/any_keycode.h"
+#include "core/keycodes/keycode_numbering.h"
 #include "core/keycodes/keycodes_internal.h"
 
 namespace {
@@ -44,6 +45,9 @@ bool in_code_range(int code)
 
 QString hex_label(int code)
 {
+    // A keyboard's own keycode without an equivalent shows as the keyboard's number.
+    if (is_foreign_keycode(code))
+        code = foreign_wire_code(code);
     if (code < 0)
         return QStringLiteral("-0x") + QString::number(-static_cast<qint64>(code), 16).toUpper();
     return QStringLiteral("0x") + QString::number(code, 16).toUpper();

@@ -2,6 +2,7 @@
 
 #include "core/app/errors.h"
 #include "core/hid/hid_connection.h"
+#include "core/keycodes/keycode_numbering.h"
 
 QByteArray BaseProtocol::send(const QByteArray& msg, int retries)
 {
@@ -92,4 +93,34 @@ void BaseProtocol::reset()
         }
     } close{connection.get()};
     send(request({CMD_VIA_REBOOT_TO_BOOTLOADER}), 1);
+}
+
+bool BaseProtocol::newer_keycodes() const
+{
+    return kelo_protocol < 0 && via_protocol >= VIA_PROTOCOL_NEWER_KEYCODES;
+}
+
+int BaseProtocol::keycode_from_wire(int wire) const
+{
+    if (!newer_keycodes())
+        return wire;
+    return keycode_numbering::from_newer(wire).value_or(foreign_keycode(wire));
+}
+
+std::optional<int> BaseProtocol::keycode_to_wire(int code) const
+{
+    if (!newer_keycodes())
+        return code >= 0 && code <= 0xFFFF ? std::optional<int>(code) : std::nullopt;
+    if (is_foreign_keycode(code))
+        return foreign_wire_code(code);
+    return keycode_numbering::to_newer(code);
+}
+
+int BaseProtocol::wire_keycode(int code) const
+{
+    std::optional<int> wire = keycode_to_wire(code);
+    if (!wire)
+        throw ValueError(QString("keycode 0x%1 has no equivalent on this keyboard")
+                             .arg(QString::number(code, 16).toUpper()));
+    return *wire;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "core/commands/constants.h"
 
@@ -42,6 +43,18 @@ public:
     void lock();
     // Reboots into the bootloader (one attempt, always sent), then closes the connection.
     void reset();
+
+    // Keycodes at the wire. A keyboard without the Kelo protocol that reports VIA
+    // protocol 12 or later uses the newer numbering; everything else is sent as it is.
+    bool newer_keycodes() const;
+    // The keycode the program holds for one read from the keyboard: the same number,
+    // its equivalent, or for a keycode without one the foreign form that keeps it.
+    int keycode_from_wire(int wire) const;
+    // The keycode to send for one the program holds; none when the keyboard's numbering
+    // has no equivalent (or the code does not fit 16 bits).
+    std::optional<int> keycode_to_wire(int code) const;
+    // keycode_to_wire, or ValueError naming the keycode that cannot be stored.
+    int wire_keycode(int code) const;
 
     // Shared with the device object: whoever closes it closes it for both.
     std::shared_ptr<HidConnection> connection;

@@ -29,8 +29,12 @@ void Keyboard::reload(const nlohmann::json& sideload_json)
     reload_layers();
     reload_keymap();
     reload_macros();
-    reload_persistent_rgb(definition);
-    reload_rgb();
+    // Such a keyboard's lighting is reached through its definition's own menus, whose
+    // channel and value ids the fixed lighting requests would only confuse.
+    if (!newer_keycodes()) {
+        reload_persistent_rgb(definition);
+        reload_rgb();
+    }
     reload_settings();
     reload_dynamic();
     reload_tap_dance();
@@ -94,7 +98,9 @@ void Keyboard::check_protocol_version()
                             via_protocol) != SUPPORTED_VIA_PROTOCOL.end();
     bool kelo_ok = std::find(SUPPORTED_KELO_PROTOCOL.begin(), SUPPORTED_KELO_PROTOCOL.end(),
                              kelo_protocol) != SUPPORTED_KELO_PROTOCOL.end();
-    if (!via_ok || !kelo_ok)
+    // The newer VIA protocol is known only without the Kelo protocol beside it.
+    bool newer_ok = via_protocol < VIA_PROTOCOL_NEWER_KEYCODES || kelo_protocol < 0;
+    if (!via_ok || !kelo_ok || !newer_ok)
         throw ProtocolError("");
 }
 
@@ -273,12 +279,21 @@ void Keyboard::reload_keymap()
                                      .arg(rows)
                                      .arg(cols));
             int offset = layer * rows * cols * 2 + row * cols * 2 + col * 2;
-            layout[{layer, row, col}] = wire::u16_be(keymap, offset);
+            layout[{layer, row, col}] = keycode_from_wire(wire::u16_be(keymap, offset));
         }
     }
 
     for (int layer = 0; layer < layers; ++layer) {
         for (int idx : encoderpos) {
+            if (newer_keycodes()) {
+                for (int direction = 0; direction < 2; ++direction) {
+                    QByteArray reply = send(
+                        request({CMD_VIA_ENCODER_GET_KEYCODE, layer, idx, direction == 0 ? 1 : 0}));
+                    encoder_layout[{layer, idx, direction}] =
+                        keycode_from_wire(wire::u16_be(reply, 4));
+                }
+                continue;
+            }
             QByteArray reply =
                 send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_GET_ENCODER, layer, idx}));
             encoder_layout[{layer, idx, 0}] = wire::u16_be(reply, 0);

@@ -90,6 +90,11 @@ public:
     // The switch-matrix state reply; empty (nothing sent) without the VIA protocol.
     QByteArray matrix_poll();
 
+    // A plain VIA keyboard of protocol 12 or later describes its lighting in its
+    // definition's own menus (channel and value ids), not through the fixed lighting ids;
+    // nothing reads or writes its lighting.
+    bool lighting_through_menus() const { return newer_keycodes(); }
+
     // What the keycode catalogue needs from this keyboard.
     KeyboardKeycodeInfo keycode_info() const;
 

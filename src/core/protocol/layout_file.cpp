@@ -4,6 +4,7 @@
 
 #include "core/app/errors.h"
 #include "core/app/utf8.h"
+#include "core/keycodes/keycode_numbering.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
 #include "core/settings/qmk_settings.h"
@@ -159,6 +160,51 @@ int file_keycode(const json& v)
     bad_file(QString("%1 is not a keycode").arg(QString::fromStdString(v.dump())));
 }
 
+// A keyboard with the newer keycode numbering may hold keycodes the file's numbering
+// has none for. They are written as -1 (no key) where every reader looks, and kept here
+// in the keyboard's own numbering for a restore onto a keyboard that numbers the same.
+constexpr const char* KEYBOARD_KEYCODES = "keyboard_keycodes";
+constexpr const char* KEYBOARD_KEYCODES_ABOUT =
+    "Keys whose keycode has no equivalent in this file's numbering: -1 in \"layout\" and "
+    "\"encoder_layout\", and here as [layer, row or encoder, column or direction, keycode] "
+    "in the numbering of VIA protocol \"via_protocol\"; a macro key is 65536 plus that keycode.";
+
+bool foreign(const std::map<KeymapAddress, int>& map, const KeymapAddress& addr)
+{
+    auto it = map.find(addr);
+    return it != map.end() && is_foreign_keycode(it->second);
+}
+
+ojson foreign_entries(const std::map<KeymapAddress, int>& map)
+{
+    ojson out = ojson::array();
+    for (const auto& [addr, code] : map)
+        if (is_foreign_keycode(code))
+            out.push_back(ojson::array({std::get<0>(addr), std::get<1>(addr), std::get<2>(addr),
+                                        foreign_wire_code(code)}));
+    return out;
+}
+
+// The keyboard's own keycodes of a file, for the addresses the keyboard has.
+void read_foreign_entries(const json& list, const std::map<KeymapAddress, int>& map,
+                          std::vector<std::pair<KeymapAddress, int>>& writes)
+{
+    if (!list.is_array())
+        bad_file(QString("\"%1\" entries are not a list").arg(KEYBOARD_KEYCODES));
+    for (const json& e : list) {
+        bool ok = e.is_array() && e.size() == 4;
+        for (size_t i = 0; ok && i < 4; ++i)
+            ok = e[i].is_number_integer() && e[i].get<json::number_integer_t>() >= 0 &&
+                 e[i].get<json::number_integer_t>() <= (i == 3 ? 0xFFFF : 0xFF);
+        if (!ok)
+            bad_file(QString("%1 is not a keyboard keycode entry")
+                         .arg(QString::fromStdString(e.dump())));
+        KeymapAddress addr{e[0].get<int>(), e[1].get<int>(), e[2].get<int>()};
+        if (map.count(addr))
+            writes.emplace_back(addr, foreign_keycode(e[3].get<int>()));
+    }
+}
+
 }  // namespace
 
 QByteArray write_layout_json(const nlohmann::ordered_json& value)
@@ -181,7 +227,7 @@ QByteArray Keyboard::save_layout() const
             ojson cols_json = ojson::array();
             for (int c = 0; c < cols; ++c) {
                 auto it = layout.find({l, r, c});
-                cols_json.push_back(it == layout.end()
+                cols_json.push_back(it == layout.end() || foreign(layout, {l, r, c})
                                         ? ojson(-1)
                                         : to_ordered(Keycode::serialize_json(it->second)));
             }
@@ -198,7 +244,7 @@ QByteArray Keyboard::save_layout() const
             ojson pair = ojson::array();
             for (int d = 0; d < 2; ++d) {
                 auto it = encoder_layout.find({l, e, d});
-                pair.push_back(it == encoder_layout.end()
+                pair.push_back(it == encoder_layout.end() || foreign(encoder_layout, {l, e, d})
                                    ? ojson(-1)
                                    : to_ordered(Keycode::serialize_json(it->second)));
             }
@@ -218,6 +264,14 @@ QByteArray Keyboard::save_layout() const
     for (const auto& [qsid, value] : settings)
         settings_json[std::to_string(qsid)] = value;
     doc["settings"] = settings_json;
+    if (newer_keycodes()) {
+        ojson kept = ojson::object();
+        kept["about"] = KEYBOARD_KEYCODES_ABOUT;
+        kept["via_protocol"] = via_protocol;
+        kept["layout"] = foreign_entries(layout);
+        kept["encoder_layout"] = foreign_entries(encoder_layout);
+        doc[KEYBOARD_KEYCODES] = kept;
+    }
     return write_layout_json(doc);
 }
 
@@ -251,7 +305,8 @@ void Keyboard::restore_layout(const QByteArray& data)
             for (size_t c = 0; c < row.size(); ++c) {
                 int code = file_keycode(row[c]);
                 KeymapAddress addr{int(l), int(r), int(c)};
-                if (layout.count(addr))
+                // A key this keyboard's numbering has no equivalent for is left as it is.
+                if (layout.count(addr) && keycode_to_wire(code))
                     key_writes.emplace_back(addr, code);
             }
         }
@@ -268,9 +323,25 @@ void Keyboard::restore_layout(const QByteArray& data)
             for (int d = 0; d < 2; ++d) {
                 int code = file_keycode(pair[d]);
                 KeymapAddress addr{int(l), int(e), d};
-                if (encoder_layout.count(addr))
+                if (encoder_layout.count(addr) && keycode_to_wire(code))
                     encoder_writes.emplace_back(addr, code);
             }
+        }
+    }
+
+    // Keycodes kept in the keyboard's own numbering come back only onto a keyboard that
+    // numbers the same way.
+    if (newer_keycodes() && doc.contains(KEYBOARD_KEYCODES)) {
+        const json& kept = doc.at(KEYBOARD_KEYCODES);
+        if (!kept.is_object())
+            bad_file(QString("\"%1\" is not an object").arg(KEYBOARD_KEYCODES));
+        const json protocol = kept.contains("via_protocol") ? kept.at("via_protocol") : json();
+        if (protocol.is_number_integer() &&
+            protocol.get<json::number_integer_t>() >= VIA_PROTOCOL_NEWER_KEYCODES) {
+            if (kept.contains("layout"))
+                read_foreign_entries(kept.at("layout"), layout, key_writes);
+            if (kept.contains("encoder_layout"))
+                read_foreign_entries(kept.at("encoder_layout"), encoder_layout, encoder_writes);
         }
     }
 

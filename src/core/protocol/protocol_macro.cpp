@@ -18,18 +18,44 @@ quint8 at(const QByteArray& reply, int i)
     return quint8(reply.at(i));
 }
 
-// Keeps only what can be stored without a zero byte inside the macro.
-void make_storable(BasicAction& action)
+// Keeps only what can be stored without a zero byte inside the macro, and only keys
+// this keyboard's numbering has.
+void make_storable(BasicAction& action, const BaseProtocol& kb)
 {
     if (auto* seq = dynamic_cast<ActionSequence*>(&action)) {
         QVector<int> keys;
         for (int kc : seq->sequence)
-            if (kc >= 1 && kc <= 0xFFFF)
+            if (kc >= 1 && kb.keycode_to_wire(kc).value_or(0) != 0)
                 keys.append(kc);
         seq->sequence = keys;
     } else if (auto* text = dynamic_cast<ActionText*>(&action)) {
         text->text.remove(QChar(0));
     }
+}
+
+// The same actions with every key passed through `map`; actions are shared with their
+// editor, so key actions are copied, never changed in place.
+template <typename Map>
+MacroActions map_keys(const MacroActions& actions, Map map)
+{
+    MacroActions out;
+    for (const ActionPtr& action : actions) {
+        const auto* seq = dynamic_cast<const ActionSequence*>(action.get());
+        if (!seq) {
+            out.push_back(action);
+            continue;
+        }
+        QVector<int> keys;
+        for (int kc : seq->sequence)
+            keys.append(map(kc));
+        if (dynamic_cast<const ActionDown*>(seq))
+            out.push_back(std::make_shared<ActionDown>(keys));
+        else if (dynamic_cast<const ActionUp*>(seq))
+            out.push_back(std::make_shared<ActionUp>(keys));
+        else
+            out.push_back(std::make_shared<ActionTap>(keys));
+    }
+    return out;
 }
 
 }  // namespace
@@ -75,24 +101,47 @@ void ProtocolMacro::set_macro(const QByteArray& data)
     macro = data;
 }
 
+MacroActions ProtocolMacro::to_wire(const MacroActions& actions) const
+{
+    if (!newer_keycodes())
+        return actions;
+    return map_keys(actions, [this](int kc) { return wire_keycode(kc); });
+}
+
+MacroActions ProtocolMacro::from_wire(const MacroActions& actions) const
+{
+    if (!newer_keycodes())
+        return actions;
+    return map_keys(actions, [this](int kc) { return keycode_from_wire(kc); });
+}
+
 QByteArray ProtocolMacro::macro_serialize(const MacroActions& actions) const
 {
-    return ::macro_serialize(actions, int(kelo_protocol));
+    return ::macro_serialize(to_wire(actions), int(kelo_protocol));
 }
 
 MacroActions ProtocolMacro::macro_deserialize(const QByteArray& data) const
 {
-    return ::macro_deserialize(data, int(kelo_protocol));
+    return from_wire(::macro_deserialize(data, int(kelo_protocol)));
 }
 
 QByteArray ProtocolMacro::macros_serialize(const MacroList& macros) const
 {
-    return ::macros_serialize(macros, macro_count, int(kelo_protocol));
+    if (!newer_keycodes())
+        return ::macros_serialize(macros, macro_count, int(kelo_protocol));
+    MacroList wire_macros;
+    for (const MacroActions& actions : macros)
+        wire_macros.push_back(to_wire(actions));
+    return ::macros_serialize(wire_macros, macro_count, int(kelo_protocol));
 }
 
 MacroList ProtocolMacro::macros_deserialize(const QByteArray& data) const
 {
-    return ::macros_deserialize(data, macro_count, int(kelo_protocol));
+    MacroList macros = ::macros_deserialize(data, macro_count, int(kelo_protocol));
+    if (newer_keycodes())
+        for (MacroActions& actions : macros)
+            actions = from_wire(actions);
+    return macros;
 }
 
 nlohmann::json ProtocolMacro::save_macro() const
@@ -121,7 +170,7 @@ MacroList ProtocolMacro::macros_from_saved(const nlohmann::json& value) const
             ActionPtr action = action_from_saved(saved);
             if (!action)
                 continue;
-            make_storable(*action);
+            make_storable(*action, *this);
             actions.push_back(action);
         }
         macros.push_back(actions);

@@ -19,7 +19,8 @@ public:
     // "the macro is too big: got {} max {}" before sending anything when it does not fit.
     void set_macro(const QByteArray& data);
 
-    // The encodings and parsers for this keyboard's protocol version and macro count.
+    // The encodings and parsers for this keyboard's protocol version and macro count;
+    // key actions hold the program's keycodes, the bytes the keyboard's own.
     QByteArray macro_serialize(const MacroActions& actions) const;
     MacroActions macro_deserialize(const QByteArray& data) const;
     QByteArray macros_serialize(const MacroList& macros) const;
@@ -39,4 +40,9 @@ public:
     void write_restored_macros(const std::optional<QByteArray>& data);
     // The macros restore_macros() would write, without sending anything.
     MacroList macros_from_saved(const nlohmann::json& value) const;
+
+private:
+    // Key actions translated for a keyboard with the newer keycode numbering.
+    MacroActions to_wire(const MacroActions& actions) const;
+    MacroActions from_wire(const MacroActions& actions) const;
 };

@@ -35,7 +35,7 @@ void IndicatorConfigurator::fill_page()
 bool IndicatorConfigurator::valid()
 {
     const Keyboard* kb = lighting_keyboard(device);
-    return kb && kb->rgb_indicators == "advanced";
+    return kb && !kb->lighting_through_menus() && kb->rgb_indicators == "advanced";
 }
 
 void IndicatorConfigurator::rebuild(std::shared_ptr<KeloDevice> dev)

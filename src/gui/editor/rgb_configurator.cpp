@@ -41,8 +41,9 @@ void RGBConfigurator::fill_page()
 bool RGBConfigurator::valid()
 {
     const Keyboard* kb = lighting_keyboard(device);
-    return kb && (kb->lighting_qmk_rgblight || kb->lighting_qmk_backlight || kb->lighting_kelorgb ||
-                  kb->underglow_rgb_matrix == "advanced" || kb->rgb_matrix_control == "advanced");
+    return kb && !kb->lighting_through_menus() &&
+           (kb->lighting_qmk_rgblight || kb->lighting_qmk_backlight || kb->lighting_kelorgb ||
+            kb->underglow_rgb_matrix == "advanced" || kb->rgb_matrix_control == "advanced");
 }
 
 void RGBConfigurator::rebuild(std::shared_ptr<KeloDevice> dev)
