@@ -1,8 +1,11 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -78,6 +81,7 @@ private slots:
     void layer_pictures_are_the_keymap_tab_drawing();
     void file_menu_writes_pdf_pages_and_png_files();
     void refused_targets_keep_old_files();
+    void save_dialog_gives_a_bare_name_the_chosen_type();
 };
 
 void TestKeymapExport::layer_pictures_are_the_keymap_tab_drawing()
@@ -184,6 +188,36 @@ void TestKeymapExport::refused_targets_keep_old_files()
     QCOMPARE(export_keymap(*f.keyboard(), choice, pdf), QStringList{pdf});
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(pdf_pages(old.readAll()), 3);
+}
+
+void TestKeymapExport::save_dialog_gives_a_bare_name_the_chosen_type()
+{
+    // The real dialog, answered as a user would: choose PNG, type a name without suffix.
+    Dialogs::set_test_mode(false);
+    QTemporaryDir dir;
+    bool answered = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        dialog->setDirectory(dir.path());
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!types || !name || types->count() != 2) {
+            dialog->reject();
+            return;
+        }
+        QTest::keyClick(types, Qt::Key_Down);
+        name->setText("map");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    driver.start(20);
+    const QString chosen =
+        Dialogs::save_file(nullptr, QString(), "PDF (*.pdf);;PNG (*.png)", "pdf");
+    QVERIFY(answered);
+    QCOMPARE(chosen, dir.filePath("map.png"));
 }
 
 QTEST_MAIN(TestKeymapExport)
