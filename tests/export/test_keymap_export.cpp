@@ -133,7 +133,7 @@ void TestKeymapExport::file_menu_writes_pdf_pages_and_png_files()
         QString pdf = dir.filePath("map.pdf");
         Dialogs::set_next_file_name(pdf);
         act->trigger();
-        QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::SaveFile);
+        QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::SaveFile);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
@@ -153,6 +153,11 @@ void TestKeymapExport::file_menu_writes_pdf_pages_and_png_files()
         QVERIFY(!QFile::exists(dir.filePath("map-layer3.png")));
         QVERIFY(images[0] != images[1] && images[1] != images[2]);
         QVERIFY(!QFile::exists(dir.filePath("map.png")));
+        // The user is told which files were written, and where.
+        QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Information);
+        QCOMPARE(Dialogs::shown().last().text,
+                 QString("已写入 3 个文件到 %1：\nmap-layer0.png\nmap-layer1.png\nmap-layer2.png")
+                     .arg(QDir::toNativeSeparators(QFileInfo(dir.path()).absoluteFilePath())));
 
         // Cancelled: nothing written.
         Dialogs::set_next_file_name("");
