@@ -777,7 +777,19 @@ void MainWindow::on_keymap_export()
     if (name.isEmpty())
         return;
     LayoutChoice choice = layout_editor ? layout_editor->layout_choice() : LayoutChoice();
-    export_keymap(*kb->keyboard, choice, name, kb->title());
+    const QStringList written = export_keymap(*kb->keyboard, choice, name, kb->title());
+    if (written.isEmpty())
+        return;
+    // PNG pictures are named after the layers: say which files there are and where.
+    QStringList files;
+    for (const QString& path : written)
+        files << QFileInfo(path).fileName();
+    Dialogs::information(
+        this, tr_ctx("MainWindow", "导出键位图"),
+        tr_ctx("MainWindow", "已写入 %1 个文件到 %2：\n%3")
+            .arg(written.size())
+            .arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()),
+                 files.join("\n")));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,8 +1,11 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -78,6 +81,7 @@ private slots:
     void layer_pictures_are_the_keymap_tab_drawing();
     void file_menu_writes_pdf_pages_and_png_files();
     void refused_targets_keep_old_files();
+    void save_dialog_gives_a_bare_name_the_chosen_type();
 };
 
 void TestKeymapExport::layer_pictures_are_the_keymap_tab_drawing()
@@ -129,7 +133,7 @@ void TestKeymapExport::file_menu_writes_pdf_pages_and_png_files()
         QString pdf = dir.filePath("map.pdf");
         Dialogs::set_next_file_name(pdf);
         act->trigger();
-        QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::SaveFile);
+        QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::SaveFile);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
@@ -149,6 +153,11 @@ void TestKeymapExport::file_menu_writes_pdf_pages_and_png_files()
         QVERIFY(!QFile::exists(dir.filePath("map-layer3.png")));
         QVERIFY(images[0] != images[1] && images[1] != images[2]);
         QVERIFY(!QFile::exists(dir.filePath("map.png")));
+        // The user is told which files were written, and where.
+        QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Information);
+        QCOMPARE(Dialogs::shown().last().text,
+                 QString("已写入 3 个文件到 %1：\nmap-layer0.png\nmap-layer1.png\nmap-layer2.png")
+                     .arg(QDir::toNativeSeparators(QFileInfo(dir.path()).absoluteFilePath())));
 
         // Cancelled: nothing written.
         Dialogs::set_next_file_name("");
@@ -184,6 +193,36 @@ void TestKeymapExport::refused_targets_keep_old_files()
     QCOMPARE(export_keymap(*f.keyboard(), choice, pdf), QStringList{pdf});
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(pdf_pages(old.readAll()), 3);
+}
+
+void TestKeymapExport::save_dialog_gives_a_bare_name_the_chosen_type()
+{
+    // The real dialog, answered as a user would: choose PNG, type a name without suffix.
+    Dialogs::set_test_mode(false);
+    QTemporaryDir dir;
+    bool answered = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        dialog->setDirectory(dir.path());
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!types || !name || types->count() != 2) {
+            dialog->reject();
+            return;
+        }
+        QTest::keyClick(types, Qt::Key_Down);
+        name->setText("map");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    driver.start(20);
+    const QString chosen =
+        Dialogs::save_file(nullptr, QString(), "PDF (*.pdf);;PNG (*.png)", "pdf");
+    QVERIFY(answered);
+    QCOMPARE(chosen, dir.filePath("map.png"));
 }
 
 QTEST_MAIN(TestKeymapExport)

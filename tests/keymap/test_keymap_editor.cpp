@@ -59,7 +59,9 @@ private slots:
     void picked_keycode_is_written_and_selection_moves_on();
     void inner_part_of_a_masked_key();
     void any_keycode_dialog_edits_the_selected_part();
+    void first_pick_selects_the_first_key_not_a_knob();
     void layers_and_zoom();
+    void zoom_returns_to_fit_the_window();
     void layout_option_changes_are_written();
     void opening_keeps_an_unknown_select_index();
     void assign_by_pressing_a_key();
@@ -140,7 +142,25 @@ void TestKeymapEditor::picked_keycode_is_written_and_selection_moves_on()
     f.backend.clear_log();
     picker_button(f.editor, 0x05)->click();
     QVERIFY(f.requests().isEmpty());
-    QCOMPARE(kw->active_key, kw->widgets.first());
+    QCOMPARE(kw->active_key, f.key(0, 0));
+}
+
+void TestKeymapEditor::first_pick_selects_the_first_key_not_a_knob()
+{
+    // A knob above the top-right corner, as on many boards: first in layout order.
+    EmulatedKeyboardConfig c = keymap_test_config();
+    c.definition["layouts"]["keymap"] = nlohmann::json::parse(R"([
+        [{"x": 3}, "0,0\n\n\n\n\n\n\n\n\ne", "0,1\n\n\n\n\n\n\n\n\ne"],
+        [{"y": 0.25}, "0,0", "0,1", "0,2", "0,3"],
+        ["1,0", "1,1", "1,2"]
+    ])");
+    KeymapFixture f(c);
+    f.host.show();
+    KeyboardWidget* kw = f.widget();
+    QVERIFY(kw->widgets.first()->is_encoder());
+    picker_button(f.editor, 0x05)->click();
+    QVERIFY(f.requests().isEmpty());
+    QCOMPARE(kw->active_key, f.key(0, 0));
 }
 
 void TestKeymapEditor::inner_part_of_a_masked_key()
@@ -238,6 +258,35 @@ void TestKeymapEditor::layers_and_zoom()
         f.editor->layer_buttons[3]->click();  // -
     QCOMPARE(f.widget()->get_scale(), KeyboardArea::MIN_ZOOM);
     QVERIFY(f.widget()->minimumSizeHint().width() > 2 * f.widget()->padding);
+}
+
+void TestKeymapEditor::zoom_returns_to_fit_the_window()
+{
+    KeymapFixture f;
+    f.host.resize(500, 700);
+    f.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+    auto* fit = f.host.findChild<QPushButton*>("zoom_fit");
+    QVERIFY(fit && fit->isChecked());
+    const double fitted = f.widget()->get_scale();
+    QVERIFY(fitted < 1.0);  // the room is smaller than the natural size
+
+    f.editor->layer_buttons[2]->click();  // +
+    f.editor->layer_buttons[2]->click();
+    QVERIFY(!f.editor->zoom_follows_size());
+    QVERIFY(!fit->isChecked());
+    QTest::qWait(10);
+    const double zoomed = std::round((fitted + 0.2) * 10) / 10;
+    QCOMPARE(f.widget()->get_scale(), zoomed);  // the user's zoom stays, the keyboard scrolls
+
+    fit->click();
+    QVERIFY(f.editor->zoom_follows_size());
+    QVERIFY(fit->isChecked());
+    QTRY_COMPARE(f.widget()->get_scale(), fitted);
+    QCOMPARE(f.editor->keyboard_area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Clicking it again keeps fitting.
+    fit->click();
+    QVERIFY(fit->isChecked() && f.editor->zoom_follows_size());
 }
 
 void TestKeymapEditor::layout_option_changes_are_written()

@@ -213,6 +213,25 @@ void TestKeymapWindow::ctrl_f_search_assigns_first_hit()
     // As after a click in the picker, the next key is selected.
     QCOMPARE(editor->container->active_key, key(0, 1));
     QCOMPARE(window->undo_stack->count(), 1);
+
+    // Undo and redo right after act on the keyboard, though the caret stays in the field.
+    QVERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x04));
+    QCOMPARE(field->text(), QString("kc_b"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x05));
+    // Once the user types again, Ctrl+Z is the field's own.
+    QTest::keyClicks(field, "kc_c");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x05));
+    QCOMPARE(window->undo_stack->index(), 1);
+    // After Escape it is the keyboard's again.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(field->text().isEmpty());
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x04));
+    QVERIFY(field->text().isEmpty());
 }
 
 KELO_GUI_TEST_MAIN(TestKeymapWindow)

@@ -210,7 +210,7 @@ void TestKeymapWindowSize::chosen_layer_button_and_no_selection()
     backend->clear_log();
     editor->set_key(0x05);
     QVERIFY(backend->log().isEmpty());
-    QCOMPARE(editor->container->active_key, editor->container->widgets.first());
+    QCOMPARE(editor->container->active_key, key(0, 0));
     editor->set_key(0x05);
     QCOMPARE(backend->log().size(), 1);
 }

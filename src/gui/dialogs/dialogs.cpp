@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QSettings>
+#include <QRegularExpression>
 
 namespace {
 bool g_test_mode = false;
@@ -54,8 +55,18 @@ QString run_file_dialog(QWidget* parent, const QString& caption, const QString& 
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(default_suffix);
     dialog.setNameFilter(filter);
+    // A name typed without a suffix gets the one of the chosen type, not always the first.
+    const auto suffix_of = [default_suffix](const QString& name_filter) {
+        static const QRegularExpression pattern(QStringLiteral(R"(\*\.(\w+))"));
+        const QRegularExpressionMatch match = pattern.match(name_filter);
+        return match.hasMatch() ? match.captured(1) : default_suffix;
+    };
+    dialog.setDefaultSuffix(suffix_of(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffix_of](const QString& chosen) {
+                         dialog.setDefaultSuffix(suffix_of(chosen));
+                     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString file = dialog.selectedFiles().first();

@@ -5,8 +5,9 @@
 
 KeyboardWriteCommand::KeyboardWriteCommand(const QString& text, std::weak_ptr<KeloDevice> device,
                                            Keyboard* keyboard, Write write, qint64 before,
-                                           qint64 after, std::function<void()> shown)
-    : QUndoCommand(text),
+                                           qint64 after, std::function<void()> shown,
+                                           QUndoCommand* parent)
+    : QUndoCommand(text, parent),
       device_(std::move(device)),
       keyboard_(keyboard),
       write_(std::move(write)),
@@ -36,6 +37,29 @@ void KeyboardWriteCommand::apply(qint64 value)
     if (!kb || kb->keyboard.get() != keyboard_ || !kb->is_open())
         return;
     write_(*keyboard_, value);
+    if (shown_)
+        shown_();
+}
+
+KeyboardWriteGroup::KeyboardWriteGroup(const QString& text, std::function<void()> shown)
+    : QUndoCommand(text), shown_(std::move(shown))
+{}
+
+void KeyboardWriteGroup::undo()
+{
+    QUndoCommand::undo();
+    if (shown_)
+        shown_();
+}
+
+void KeyboardWriteGroup::redo()
+{
+    // The children skip their first redo themselves; the writes are already shown.
+    QUndoCommand::redo();
+    if (written_) {
+        written_ = false;
+        return;
+    }
     if (shown_)
         shown_();
 }

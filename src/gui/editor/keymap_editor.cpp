@@ -1,12 +1,14 @@
 #include "gui/editor/keymap_editor.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -26,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/app/errors.h"
 #include "core/device/kelo_device.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
@@ -33,11 +36,21 @@
 #include "gui/editor/keyboard_write_command.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/widgets/any_keycode_dialog.h"
+#include "gui/widgets/keyboard_accessible.h"
 #include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/pressed_keycode.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
+
+namespace {
+
+QString tr_keymap(const char* text)
+{
+    return QCoreApplication::translate("KeymapEditor", text);
+}
+
+}  // namespace
 
 void ClickableWidget::mousePressEvent(QMouseEvent* event)
 {
@@ -69,13 +82,42 @@ KeymapEditor::KeymapEditor(LayoutEditor* layout_editor, QWidget* parent)
     });
     layout_labels_container->addWidget(btn_assign_by_press);
     layout_labels_container->addStretch();
+    // After "+" or "-" the zoom is the user's; this gives the fitted size back.
+    btn_zoom_fit = new QPushButton(tr_keymap("适应窗口"));
+    btn_zoom_fit->setObjectName("zoom_fit");
+    btn_zoom_fit->setToolTip(tr_keymap("键盘随窗口大小缩放"));
+    btn_zoom_fit->setCheckable(true);
+    btn_zoom_fit->setChecked(true);
+    btn_zoom_fit->setFocusPolicy(Qt::NoFocus);
+    connect(btn_zoom_fit, &QPushButton::clicked, this, &KeymapEditor::fit_zoom);
+    layout_labels_container->addWidget(btn_zoom_fit);
     layout_labels_container->addLayout(layout_size);
 
+    install_keyboard_accessibility();
     container = new KeyboardWidget(layout_editor->layout_choice());
     container->setObjectName("keymap_keyboard");
+    // Tab reaches the keyboard; arrows, Enter and the menu key work on it.
+    container->setFocusPolicy(Qt::StrongFocus);
+    container->key_menus = true;
+    container->describe_key = [this](const KeyItem* item) { return describe_key(item); };
     connect(container, &KeyboardWidget::clicked, this, &KeymapEditor::on_key_clicked);
     connect(container, &KeyboardWidget::deselected, this, &KeymapEditor::on_key_deselected);
     connect(container, &KeyboardWidget::anykey, this, &KeymapEditor::on_any_keycode);
+    connect(container, &KeyboardWidget::key_menu_requested, this, &KeymapEditor::show_key_menu);
+    connect(container, &KeyboardWidget::swap_requested, this, [this](KeyItem* from, KeyItem* to) {
+        swap_keys(from, to);
+        container->select(to);
+    });
+    copy_action = new QAction(tr_keymap("复制"), container);
+    copy_action->setShortcut(QKeySequence::Copy);
+    copy_action->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy_action, &QAction::triggered, this, [this] { copy_key(container->active_key); });
+    paste_action = new QAction(tr_keymap("粘贴"), container);
+    paste_action->setShortcut(QKeySequence::Paste);
+    paste_action->setShortcutContext(Qt::WidgetShortcut);
+    connect(paste_action, &QAction::triggered, this, [this] { paste_key(container->active_key); });
+    container->addAction(copy_action);
+    container->addAction(paste_action);
 
     auto* holder = new ClickableWidget();
     holder->setObjectName("keymap_keyboard_holder");
@@ -161,7 +203,14 @@ void KeymapEditor::rebuild_layers()
     for (int layer = 0; layer < keyboard->layers; ++layer) {
         auto* btn = new SquareButton(QString::number(layer));
         btn->setObjectName(QString("layer_button_%1").arg(layer));
-        btn->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click (the keyboard keeps the focus).
+        btn->setFocusPolicy(Qt::TabFocus);
+        btn->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(btn, &QWidget::customContextMenuRequested, this, [this, btn, layer](QPoint at) {
+            QMenu* menu = layer_menu(layer);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(btn->mapToGlobal(at));
+        });
         btn->setRelSize(1.667);
         btn->setCheckable(true);
         // The chosen layer stands out in the theme's selection colours; a disabled
@@ -191,6 +240,16 @@ void KeymapEditor::rebuild_layers()
         layout_size->addWidget(btn);
         layer_buttons.append(btn);
     }
+    // Tab: the layer buttons, the keyboard, then the picker.
+    QWidget* previous = nullptr;
+    for (int layer = 0; layer < layer_count_shown; ++layer) {
+        if (previous)
+            QWidget::setTabOrder(previous, layer_buttons[layer]);
+        previous = layer_buttons[layer];
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, container);
+    QWidget::setTabOrder(container, tabbed_keycodes->search_field());
 }
 
 bool KeymapEditor::zoom_follows_size() const
@@ -201,6 +260,14 @@ bool KeymapEditor::zoom_follows_size() const
 void KeymapEditor::adjust_zoom(double delta)
 {
     keyboard_area->adjust_zoom(delta);
+    btn_zoom_fit->setChecked(false);
+    refresh_layer_display();
+}
+
+void KeymapEditor::fit_zoom()
+{
+    keyboard_area->follow_room();
+    btn_zoom_fit->setChecked(true);
     refresh_layer_display();
 }
 
@@ -277,6 +344,14 @@ void KeymapEditor::switch_layer(int layer)
 void KeymapEditor::on_key_clicked()
 {
     refresh_layer_display();
+    // A key chosen from the keyboard may lie outside a zoomed view.
+    if (KeyItem* item = container->active_key) {
+        const double zoom = container->get_scale();
+        const QPoint centre = (item->bbox.center() * zoom).toPoint();
+        const QPoint at = container->mapTo(keyboard_area->widget(), centre);
+        keyboard_area->ensureVisible(at.x(), at.y(), int(item->bbox.width() * zoom),
+                                     int(item->bbox.height() * zoom));
+    }
     tabbed_keycodes->set_keycode_filter(container->active_mask ? keycode_filter_masked : nullptr);
 }
 
@@ -304,17 +379,10 @@ void KeymapEditor::set_key(int keycode)
     if (!item) {
         // A keycode picked before any key: start at the first key so the user sees where
         // the next pick goes; nothing is written.
-        if (!container->widgets.isEmpty()) {
-            container->active_key = container->widgets.first();
-            container->active_mask = false;
-            on_key_clicked();
-        }
+        container->select(container->first_key());
         return;
     }
-    if (item->is_encoder())
-        set_encoder_keycode(item, keycode);
-    else
-        set_key_keycode(item, keycode);
+    write_item(item, keycode);
     // Also after a refused keycode: a row is assigned by clicking keycodes in turn.
     container->select_next();
 }
@@ -322,7 +390,7 @@ void KeymapEditor::set_key(int keycode)
 int KeymapEditor::keycode_for(KeyItem* item, int keycode) const
 {
     // With the inner part selected only a basic keycode fits, and it replaces the low byte.
-    if (!container->active_mask)
+    if (!container->active_mask || item != container->active_key)
         return keycode;
     int current = item_keycode(item);
     if (keycode > 0xFF || current < 0)
@@ -330,45 +398,42 @@ int KeymapEditor::keycode_for(KeyItem* item, int keycode) const
     return (current & 0xFF00) | keycode;
 }
 
-void KeymapEditor::set_key_keycode(KeyItem* item, int keycode)
+std::optional<KeymapSlot> KeymapEditor::slot_of(const KeyItem* item) const
 {
-    int row = item->desc.row.value_or(-1), col = item->desc.col.value_or(-1);
-    if (row < 0 || col < 0)
-        return;
-    keycode = keycode_for(item, keycode);
-    if (keycode < 0)
-        return;
-    const int layer = current_layer;
-    const auto old = keyboard->layout.find({layer, row, col});
-    const qint64 before = old == keyboard->layout.end() ? -1 : old->second;
-    keyboard->set_key(layer, row, col, keycode);
-    refresh_layer_display();
-    push_write(
-        QString("键位 %1/%2/%3").arg(layer).arg(row).arg(col),
-        [layer, row, col](Keyboard& kb, qint64 v) { kb.set_key(layer, row, col, int(v)); }, before,
-        keycode);
+    if (!item)
+        return std::nullopt;
+    const Key& k = item->desc;
+    const int a = item->is_encoder() ? k.encoder_idx.value_or(-1) : k.row.value_or(-1);
+    const int b = item->is_encoder() ? k.encoder_dir.value_or(-1) : k.col.value_or(-1);
+    if (a < 0 || b < 0)
+        return std::nullopt;
+    return KeymapSlot{item->is_encoder(), current_layer, a, b};
 }
 
-void KeymapEditor::set_encoder_keycode(KeyItem* item, int keycode)
+KeymapWriteTarget KeymapEditor::write_target()
 {
-    int index = item->desc.encoder_idx.value_or(-1),
-        direction = item->desc.encoder_dir.value_or(-1);
-    if (index < 0 || direction < 0)
-        return;
+    return {keyboard_device, keyboard, undo_stack, [editor = QPointer<KeymapEditor>(this)] {
+                if (editor)
+                    editor->refresh_layer_display();
+            }};
+}
+
+bool KeymapEditor::write_item(KeyItem* item, int keycode)
+{
+    const std::optional<KeymapSlot> slot = slot_of(item);
+    if (!slot)
+        return false;
     keycode = keycode_for(item, keycode);
     if (keycode < 0)
-        return;
-    const int layer = current_layer;
-    const auto old = keyboard->encoder_layout.find({layer, index, direction});
-    const qint64 before = old == keyboard->encoder_layout.end() ? -1 : old->second;
-    keyboard->set_encoder(layer, index, direction, keycode);
+        return false;
+    try {
+        write_keymap(write_target(), QString(), {{*slot, keycode}});
+    } catch (...) {
+        refresh_layer_display();
+        throw;
+    }
     refresh_layer_display();
-    push_write(
-        QString("旋钮 %1/%2/%3").arg(layer).arg(index).arg(direction),
-        [layer, index, direction](Keyboard& kb, qint64 v) {
-            kb.set_encoder(layer, index, direction, int(v));
-        },
-        before, keycode);
+    return true;
 }
 
 void KeymapEditor::on_any_keycode()

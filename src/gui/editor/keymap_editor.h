@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QWidget>
 
+#include <optional>
+
 #include "gui/editor/basic_editor.h"
+#include "gui/editor/keymap_writes.h"
 #include "gui/widgets/keycode_display.h"
 
 class Keyboard;
@@ -12,7 +16,9 @@ class KeyboardWidget;
 class KeyboardArea;
 class KeyItem;
 class LayoutEditor;
+class QAction;
 class QHBoxLayout;
+class QMenu;
 class QKeyEvent;
 class QPushButton;
 class QUndoStack;
@@ -61,10 +67,30 @@ public:
     void refresh_layer_display();
     // Changes the keyboard widget's zoom by delta (see KeyboardArea::adjust_zoom).
     void adjust_zoom(double delta);
+    // Back to drawing the keyboard as large as the tab allows ("适应窗口").
+    void fit_zoom();
     bool zoom_follows_size() const;
 
     // The keycode a shown item stands for on the current layer; -1 when unknown.
     int item_keycode(const KeyItem* item) const;
+    // What a screen reader says for a key: where it is, the layer, its keycode.
+    QString describe_key(const KeyItem* item) const;
+
+    // Key operations, each one undo step. Copy puts the keycode (of the inner part when
+    // that is selected) on the clipboard by name; paste writes the clipboard's keycode.
+    void copy_key(KeyItem* item);
+    void paste_key(KeyItem* item);
+    void swap_keys(KeyItem* first, KeyItem* second);
+    void swap_encoder_directions(KeyItem* encoder);
+    // The menu of a key (copy, paste, swap with the selected key, ...), not yet shown.
+    QMenu* key_menu(KeyItem* item);
+
+    // Layer operations, asked about first: they overwrite whole layers.
+    void copy_layer(int from, int to);
+    void swap_layers(int first, int second);
+    void fill_layer(int layer, int code);
+    // The menu of a layer button, not yet shown.
+    QMenu* layer_menu(int layer);
 
     LayoutEditor* layout_editor;
     Keyboard* keyboard = nullptr;
@@ -79,6 +105,11 @@ public:
     QList<QPushButton*> layer_buttons;
     // "按键分配": assign keys by pressing them on the computer's keyboard.
     QPushButton* btn_assign_by_press;
+    // "适应窗口": checked while the keyboard follows the tab's size.
+    QPushButton* btn_zoom_fit;
+    // Ctrl+C and Ctrl+V on the keyboard: the selected key.
+    QAction* copy_action;
+    QAction* paste_action;
 
 private:
     void rebuild_layers();
@@ -90,8 +121,14 @@ private:
     // The code to store for item: the whole keycode, or with the inner part selected the
     // item's outer part around a basic keycode; -1 when the keycode does not fit.
     int keycode_for(KeyItem* item, int keycode) const;
-    void set_key_keycode(KeyItem* item, int keycode);
-    void set_encoder_keycode(KeyItem* item, int keycode);
+    // Writes keycode to item on the current layer (through keycode_for); false when it
+    // does not fit there.
+    bool write_item(KeyItem* item, int keycode);
+    std::optional<KeymapSlot> slot_of(const KeyItem* item) const;
+    KeymapWriteTarget write_target();
+    // Asks (with the number of keys that change) and writes a layer operation.
+    void run_layer_operation(const QString& question, const QString& step,
+                             const QList<KeymapChange>& changes);
     // Makes a write undoable once it went through (before != after).
     void push_write(const QString& text, std::function<void(Keyboard&, qint64)> write,
                     qint64 before, qint64 after);
@@ -104,6 +141,7 @@ private:
     bool assign_pressed_key(const QKeyEvent& event);
     // Moves a dialog next to the key it edits instead of over it.
     void place_beside_key(QWidget* dialog, const KeyItem* item) const;
+    void show_key_menu(KeyItem* item, const QPoint& global_pos);
 
     std::shared_ptr<KeloDevice> keyboard_device;
     ClickableWidget* page;

@@ -50,6 +50,16 @@ void KeyboardArea::adjust_zoom(double delta)
     updateGeometry();
 }
 
+void KeyboardArea::follow_room()
+{
+    if (fit_)
+        return;
+    fit_ = true;
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    updateGeometry();
+}
+
 bool KeyboardArea::fit_to_room()
 {
     if (!fit_ || !viewport()->isVisible())

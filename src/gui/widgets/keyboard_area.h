@@ -22,6 +22,8 @@ public:
     // Changes the zoom by delta (kept on whole tenths, not below MIN_ZOOM); from then on
     // the zoom is the user's.
     void adjust_zoom(double delta);
+    // Back to drawing the keyboard as large as the room allows (undoes adjust_zoom).
+    void follow_room();
     // In fit mode, and once the area is on screen: the zoom at which the shown keys fill
     // the room; true when it changed (the keyboard then needs a new layout).
     bool fit_to_room();

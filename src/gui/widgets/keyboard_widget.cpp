@@ -1,9 +1,12 @@
 #include "gui/widgets/keyboard_widget.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,6 +191,8 @@ void KeyboardWidget::set_keys(const QList<Key>& keys, const QList<Key>& encoders
     // dangle, so it is dropped (without a signal: nothing new was chosen).
     active_key = nullptr;
     active_mask = false;
+    press_key_ = drop_target_ = nullptr;
+    dragging_ = false;
     widgets.clear();
     common_widgets.clear();
     widgets_for_layout.clear();
@@ -341,8 +346,8 @@ QRect KeyboardWidget::item_rect(KeyItem* w) const
     t.translate(w->rotation_x, w->rotation_y);
     t.rotate(w->rotation_angle);
     t.translate(-w->rotation_x, -w->rotation_y);
-    // Room for the selection outline and the antialiased edge.
-    w->paint_rect = t.mapRect(r).toAlignedRect().adjusted(-2, -2, 2, 2);
+    // Room for the focus outline and the antialiased edge.
+    w->paint_rect = t.mapRect(r).toAlignedRect().adjusted(-3, -3, 3, 3);
     return w->paint_rect;
 }
 
@@ -371,6 +376,10 @@ void KeyboardWidget::paintEvent(QPaintEvent* event)
     const QPen regular_pen(pal.color(QPalette::ButtonText));
     QPen active_pen(highlight);
     active_pen.setWidthF(1.5);
+    // With the keyboard focus the selected key says so by a heavier outline.
+    QPen focus_pen(highlight);
+    focus_pen.setWidthF(3);
+    const QPen& selected_pen = hasFocus() ? focus_pen : active_pen;
     const QBrush background_brush(button, Qt::SolidPattern);
     const QBrush foreground_brush(button.lighter(120), Qt::SolidPattern);
     const QBrush mask_brush(button.lighter(Theme::mask_light_factor()), Qt::SolidPattern);
@@ -398,7 +407,9 @@ void KeyboardWidget::paintEvent(QPaintEvent* event)
         qp.translate(-w->rotation_x, -w->rotation_y);
 
         bool selected = w == active_key;
-        qp.setPen(w->active || (selected && !active_mask) ? active_pen : QPen(Qt::NoPen));
+        qp.setPen(selected && !active_mask         ? selected_pen
+                  : w->active || w == drop_target_ ? active_pen
+                                                   : QPen(Qt::NoPen));
         qp.setBrush(w->pressed ? pressed_background : w->on ? on_background : background_brush);
         qp.drawPath(w->background_draw_path);
 
@@ -412,7 +423,7 @@ void KeyboardWidget::paintEvent(QPaintEvent* event)
             qp.drawText(w->nonmask_rect, Qt::AlignCenter, w->text);
             qp.setFont(normal_font);
 
-            qp.setPen(selected && active_mask ? active_pen : QPen(Qt::NoPen));
+            qp.setPen(selected && active_mask ? selected_pen : QPen(Qt::NoPen));
             qp.setBrush(mask_brush);
             qp.drawRoundedRect(w->mask_rect, w->corner, w->corner);
             qp.setPen(w->mask_color ? QPen(*w->mask_color) : regular_pen);
@@ -449,22 +460,139 @@ void KeyboardWidget::mousePressEvent(QMouseEvent* event)
 {
     if (!enabled)
         return;
+    // The key menu comes with the context-menu event; the selection stays what it was.
+    if (key_menus && event->button() == Qt::RightButton)
+        return;
     auto [key, mask] = hit_test(event->localPos());
+    press_key_ = event->button() == Qt::LeftButton ? key : nullptr;
+    press_pos_ = event->pos();
+    dragging_ = false;
+    drop_target_ = nullptr;
     KeyItem* previous = active_key;
     active_key = key;
     active_mask = mask;
     update_item(previous);
     update_item(active_key);
+    announce_selection();
     if (active_key)
         emit clicked();
     else
         emit deselected();
 }
 
-void KeyboardWidget::mouseDoubleClickEvent(QMouseEvent*)
+void KeyboardWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (key_menus && event->button() != Qt::LeftButton)
+        return;
     if (active_key)
         emit anykey();
+}
+
+void KeyboardWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!enabled || !key_menus || !press_key_ || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!dragging_ &&
+        (event->pos() - press_pos_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    if (!dragging_) {
+        dragging_ = true;
+        setCursor(Qt::ClosedHandCursor);
+    }
+    KeyItem* over = hit_test(event->localPos()).first;
+    if (over == press_key_)
+        over = nullptr;
+    if (over != drop_target_) {
+        KeyItem* previous = drop_target_;
+        drop_target_ = over;
+        update_item(previous);
+        update_item(drop_target_);
+    }
+}
+
+void KeyboardWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    KeyItem* dragged = press_key_;
+    KeyItem* target = dragging_ ? drop_target_ : nullptr;
+    if (dragging_)
+        unsetCursor();
+    press_key_ = drop_target_ = nullptr;
+    dragging_ = false;
+    if (target) {
+        update_item(target);
+        emit swap_requested(dragged, target);
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void KeyboardWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!enabled || !key_menus) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        KeyItem* key = hit_test(event->pos()).first;
+        if (key)
+            emit key_menu_requested(key, event->globalPos());
+        return;
+    }
+    // From the keyboard: the selected key's menu, below it.
+    if (active_key) {
+        const QPointF at(active_key->bbox.center().x(), active_key->bbox.bottom());
+        emit key_menu_requested(active_key, mapToGlobal((at * scale).toPoint()));
+    }
+}
+
+void KeyboardWidget::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!enabled || (!arrow && !enter) || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!active_key || !widgets.contains(active_key)) {
+        select(first_key());
+    } else if (enter) {
+        emit anykey();
+    } else if (KeyItem* next = nearest_toward(key)) {
+        select(next);
+    }
+}
+
+void KeyboardWidget::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Reached by Tab: a key is selected at once, so the focus is never invisible.
+    const bool by_tab =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (enabled && by_tab && !active_key && first_key())
+        select(first_key());
+    update_item(active_key);
+    announce_selection();
+}
+
+void KeyboardWidget::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update_item(active_key);
+}
+
+void KeyboardWidget::announce_selection()
+{
+    if (!active_key || !hasFocus() || !QAccessible::isActive())
+        return;
+    const int index = widgets.indexOf(active_key);
+    if (index < 0)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(index);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void KeyboardWidget::resizeEvent(QResizeEvent*)
@@ -504,7 +632,72 @@ void KeyboardWidget::select_next()
     if (idx >= 0)
         update_item(previous);
     update_item(active_key);
+    announce_selection();
     emit clicked();
+}
+
+void KeyboardWidget::select(KeyItem* item, bool mask)
+{
+    if (!item)
+        return;
+    KeyItem* previous = active_key;
+    active_key = item;
+    active_mask = mask;
+    if (widgets.contains(previous))
+        update_item(previous);
+    update_item(active_key);
+    announce_selection();
+    emit clicked();
+}
+
+KeyItem* KeyboardWidget::first_key() const
+{
+    for (KeyItem* w : widgets) {
+        if (!w->is_encoder())
+            return w;
+    }
+    return widgets.isEmpty() ? nullptr : widgets.first();
+}
+
+KeyItem* KeyboardWidget::nearest_toward(int arrow_key) const
+{
+    if (!active_key || !widgets.contains(active_key))
+        return nullptr;
+    const bool horizontal = arrow_key == Qt::Key_Left || arrow_key == Qt::Key_Right;
+    const double sign = arrow_key == Qt::Key_Right || arrow_key == Qt::Key_Down ? 1 : -1;
+    const QRectF from = active_key->bbox;
+    // Along: how far ahead in the arrow's direction; across: how far to the side.
+    auto along = [&](const QPointF& d) { return sign * (horizontal ? d.x() : d.y()); };
+    auto across = [&](const QPointF& d) { return std::abs(horizontal ? d.y() : d.x()); };
+    // Keys straight ahead (overlapping the selected key's row or column) come first, the
+    // nearest of them; otherwise the nearest within 45 degrees of the arrow.
+    auto in_line = [&](const QRectF& r) {
+        const double overlap =
+            horizontal ? std::min(r.bottom(), from.bottom()) - std::max(r.top(), from.top())
+                       : std::min(r.right(), from.right()) - std::max(r.left(), from.left());
+        return overlap > 1;
+    };
+    KeyItem* best = nullptr;
+    bool best_in_line = false;
+    double best_score = 0;
+    for (KeyItem* w : widgets) {
+        if (w == active_key)
+            continue;
+        const QPointF d = w->bbox.center() - from.center();
+        const double ahead = along(d), side = across(d);
+        if (ahead <= 1)
+            continue;
+        const bool line = in_line(w->bbox);
+        if (!line && side > ahead)
+            continue;
+        const double score = line ? ahead + side / 4 : ahead + 2 * side;
+        if (!best || (line && !best_in_line) || (line == best_in_line && score < best_score)) {
+            best = w;
+            best_in_line = line;
+            best_score = score;
+        }
+    }
+    return best;
 }
 
 void KeyboardWidget::deselect()

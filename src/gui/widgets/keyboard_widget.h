@@ -130,6 +130,14 @@ public:
     void update_layout();
     void select_next();
     void deselect();
+    // Selects item (its inner area when mask) and emits clicked.
+    void select(KeyItem* item, bool mask = false);
+    // The first key in reading order (top row, leftmost), before any encoder; an
+    // encoder only when there is no key.
+    KeyItem* first_key() const;
+    // The shown item nearest to the selected one in the direction of an arrow key
+    // (Qt::Key_Left/Right/Up/Down); none at the edge.
+    KeyItem* nearest_toward(int arrow_key) const;
     // (item, inner area) under a widget position; (nullptr, false) for none.
     std::pair<KeyItem*, bool> hit_test(const QPointF& pos) const;
 
@@ -158,22 +166,37 @@ public:
     int min_width = 0, min_height = 0;
     KeyItem* active_key = nullptr;
     bool active_mask = false;
+    // Editing owners: a right click asks for a key's menu (key_menu_requested) and keeps
+    // the selection, and dragging a key onto another asks to swap them.
+    bool key_menus = false;
+    // What assistive technology reads for a key; the legend when unset.
+    std::function<QString(const KeyItem*)> describe_key;
 
 signals:
     void clicked();
     void deselected();
     void anykey();
+    void key_menu_requested(KeyItem* item, const QPoint& global_pos);
+    void swap_requested(KeyItem* dragged, KeyItem* target);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void place_widgets();
     double font_unit() const;
+    // Tells assistive technology which key is selected, while the keyboard has the focus.
+    void announce_selection();
 
     std::vector<std::unique_ptr<KeyItem>> items;
     // What the last layout placed where, so that a layout that moved nothing repaints
@@ -192,4 +215,9 @@ private:
     int item_updates_pending = 0;
     bool enabled = true;
     double scale = 1;
+    // A left press on a key, and the key a drag from it is over.
+    KeyItem* press_key_ = nullptr;
+    QPoint press_pos_;
+    bool dragging_ = false;
+    KeyItem* drop_target_ = nullptr;
 };

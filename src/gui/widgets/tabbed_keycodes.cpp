@@ -1,6 +1,8 @@
 #include "gui/widgets/tabbed_keycodes.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabBar>
@@ -30,6 +32,7 @@ TabbedKeycodes::TabbedKeycodes(QWidget* parent) : QWidget(parent)
     search_field_->installEventFilter(this);
     connect(search_field_, &QLineEdit::textChanged, this, &TabbedKeycodes::run_search);
     connect(search_field_, &QLineEdit::returnPressed, this, &TabbedKeycodes::pick_first_hit);
+    connect(search_field_, &QLineEdit::textEdited, this, [this] { search_done_ = false; });
     layout->addWidget(search_field_);
 }
 
@@ -185,6 +188,7 @@ void TabbedKeycodes::pick_first_hit()
         return;
     // Selected, so that the next word typed replaces this one.
     search_field_->selectAll();
+    search_done_ = true;
     emit keycode_changed(hits.first()->keycode()->code());
 }
 
@@ -210,11 +214,26 @@ bool TabbedKeycodes::eventFilter(QObject* watched, QEvent* event)
     if (watched == search_field_ && event->type() == QEvent::FocusIn &&
         !search_field_->isClearButtonEnabled())
         search_field_->setClearButtonEnabled(true);
+    if (watched == search_field_ && event->type() == QEvent::ShortcutOverride && search_done_) {
+        // After Enter picked a hit or Escape, undo and redo are the window's (the
+        // keyboard's writes), not the field's typing.
+        const auto* key_event = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(int(key_event->modifiers()) | key_event->key());
+        for (const char* keys : {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y"}) {
+            if (pressed == QKeySequence(keys)) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
     if (watched == search_field_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape && !search_field_->text().isEmpty()) {
-            search_field_->clear();
-            return true;
+        if (key == Qt::Key_Escape) {
+            search_done_ = true;
+            if (!search_field_->text().isEmpty()) {
+                search_field_->clear();
+                return true;
+            }
         }
         // Down walks from the field into the hits.
         if (key == Qt::Key_Down && searching() && search_results_) {

@@ -79,6 +79,8 @@ private:
     void pick_first_hit();
 
     QLineEdit* search_field_ = nullptr;
+    // Enter picked a hit or Escape was pressed, and nothing was typed since.
+    bool search_done_ = false;
     KeycodeSearchResults* search_results_ = nullptr;
     mutable FilteredTabbedKeycodes* all_keycodes_ = nullptr;
     bool basic_ = false;
