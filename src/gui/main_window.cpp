@@ -346,9 +346,9 @@ void MainWindow::create_editors()
     add_editor(Tab::Firmware, new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
                                                    [this] { on_click_refresh(); }}));
     add_editor(Tab::Macros, new MacroRecorder());
-    add_editor(Tab::TapDance, new TapDance());
-    add_editor(Tab::Combos, new Combos());
-    add_editor(Tab::KeyOverrides, new KeyOverride());
+    add_editor(Tab::TapDance, new TapDance())->undo_stack = undo_stack;
+    add_editor(Tab::Combos, new Combos())->undo_stack = undo_stack;
+    add_editor(Tab::KeyOverrides, new KeyOverride())->undo_stack = undo_stack;
     add_editor(Tab::QmkSettings, new QmkSettingsEditor());
     add_editor(Tab::MatrixTest, new MatrixTest(layout_editor));
     add_editor(Tab::Lighting, new RGBConfigurator());

@@ -1,8 +1,10 @@
 #include <QtTest>
 
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QUndoStack>
 
 #include <functional>
 
@@ -100,7 +102,7 @@ int page_of(QTabWidget* tabs, BasicEditor* editor)
 
 }  // namespace
 
-// The three tabs in the real window: joining it, long tables, refused writes and a
+// The three tabs in the real window: joining it, long tables, refused writes, undo and a
 // keyboard that goes away, each as the user meets them (mouse clicks on a key chooser
 // and the keycode tray; errors end in the error box).
 class TestDynamicEditorsWindow : public QObject {
@@ -113,8 +115,11 @@ private slots:
     void tabs_join_the_window();
     void long_table_shows_first_128_data();
     void long_table_shows_first_128();
-    void refused_write_shows_the_keyboard_value_data();
-    void refused_write_shows_the_keyboard_value();
+    void write_is_checked_data();
+    void write_is_checked();
+    void undo_writes_the_earlier_entry_data();
+    void undo_writes_the_earlier_entry();
+    void tap_dance_save_is_one_undo_step();
     void keyboard_going_away_data();
     void keyboard_going_away();
 
@@ -254,8 +259,10 @@ void TestDynamicEditorsWindow::long_table_shows_first_128()
     QVERIFY(last->built());
     QCOMPARE(t.key(127)->keycode, 0x04);
     pick(t.key(127), 0x1E);
-    QCOMPARE(requests().size(), 1);
+    // The write and its read-back.
+    QCOMPARE(requests().size(), 2);
     QCOMPARE(requests().first().left(4), req({0xFE, 0x0D, t.set_code, 127}).left(4));
+    QCOMPARE(requests().last(), req({0xFE, 0x0D, t.set_code - 1, 127}));
     QCOMPARE(emulated_first_field(emulated, kind, 127), 0x1E);
     for (int x = 128; x < 200; ++x)
         QCOMPARE(t.stored(x), 0x04);
@@ -265,7 +272,57 @@ void TestDynamicEditorsWindow::long_table_shows_first_128()
     QVERIFY(error_boxes.isEmpty());
 }
 
-void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value_data()
+void TestDynamicEditorsWindow::write_is_checked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refuse");
+    for (const char* kind : {"tap dance", "combos", "key overrides"}) {
+        QTest::newRow(qPrintable(QString("%1, stored").arg(kind))) << kind << false;
+        QTest::newRow(qPrintable(QString("%1, refused").arg(kind))) << kind << true;
+    }
+}
+
+void TestDynamicEditorsWindow::write_is_checked()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, refuse);
+    use_keyboard(board(2, 2, 2));
+    DynamicTab t = dynamic_tab(*window, kind);
+    window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
+    t.tabs->setCurrentIndex(1);
+
+    // The set reply's first byte is no status: junk there changes nothing.
+    emulated->set_entry_write_reply(0xA5);
+    if (refuse)
+        emulated->fail_status(1, 0x02);
+    pick(t.key(1), 0x1E);
+    const int held = refuse ? 0x04 : 0x1E;
+    QCOMPARE(emulated_first_field(emulated, kind, 1), held);
+    QCOMPARE(t.key(1)->keycode, held);
+    QCOMPARE(t.stored(1), held);
+    QCOMPARE(t.tabs->tabText(1), kind == "tap dance" ? QString("1") : QString("2"));
+    if (!refuse) {
+        QVERIFY2(error_boxes.isEmpty(), qPrintable(error_boxes.join(" | ")));
+        QCOMPARE(window->undo_stack->count(), 1);
+        return;
+    }
+    QCOMPARE(error_boxes.size(), 1);
+    QVERIFY2(error_boxes.first().contains(
+                 QString("the device refused dynamic=%1 entry 1").arg(t.set_code)),
+             qPrintable(error_boxes.first()));
+    // Nothing was written, so there is nothing to undo.
+    QCOMPARE(window->undo_stack->count(), 0);
+
+    // Picking it again is a fresh write, and this time the keyboard takes it.
+    bus->clear_log();
+    pick(t.key(1), 0x1E);
+    QCOMPARE(requests().size(), 2);
+    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x1E);
+    QCOMPARE(t.key(1)->keycode, 0x1E);
+    QCOMPARE(error_boxes.size(), 1);
+}
+
+void TestDynamicEditorsWindow::undo_writes_the_earlier_entry_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("tap dance") << "tap dance";
@@ -273,32 +330,58 @@ void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value_data()
     QTest::newRow("key overrides") << "key overrides";
 }
 
-void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value()
+void TestDynamicEditorsWindow::undo_writes_the_earlier_entry()
 {
     QFETCH(QString, kind);
     use_keyboard(board(2, 2, 2));
     DynamicTab t = dynamic_tab(*window, kind);
     window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
     t.tabs->setCurrentIndex(1);
-
-    emulated->fail_status(1, 0x02);
     pick(t.key(1), 0x1E);
-    QCOMPARE(error_boxes.size(), 1);
-    QVERIFY2(error_boxes.first().contains(
-                 QString("the device refused dynamic=%1 entry 1 (status 2)").arg(t.set_code)),
-             qPrintable(error_boxes.first()));
-    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x04);
-    QCOMPARE(t.key(1)->keycode, 0x04);
-    QCOMPARE(t.stored(1), 0x04);
-    QCOMPARE(t.tabs->tabText(1), kind == "tap dance" ? QString("1") : QString("2"));
+    QCOMPARE(window->undo_stack->count(), 1);
 
-    // Picking it again is a fresh write, and this time the keyboard takes it.
     bus->clear_log();
-    pick(t.key(1), 0x1E);
-    QCOMPARE(requests().size(), 1);
+    window->undo_stack->undo();
+    // One write of the earlier entry through the same operation, and its read-back.
+    QCOMPARE(requests().size(), 2);
+    QCOMPARE(requests().first().left(6), req({0xFE, 0x0D, t.set_code, 1, 0x04, 0}).left(6));
+    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x04);
+    QCOMPARE(t.stored(1), 0x04);
+    QCOMPARE(t.key(1)->keycode, 0x04);
+
+    window->undo_stack->redo();
     QCOMPARE(emulated_first_field(emulated, kind, 1), 0x1E);
     QCOMPARE(t.key(1)->keycode, 0x1E);
-    QCOMPARE(error_boxes.size(), 1);
+    QVERIFY(error_boxes.isEmpty());
+
+    // Another keyboard's steps do not apply: opening one clears the stack.
+    use_keyboard(board(2, 2, 2));
+    QCOMPARE(window->undo_stack->count(), 0);
+}
+
+void TestDynamicEditorsWindow::tap_dance_save_is_one_undo_step()
+{
+    use_keyboard(board(3, 1, 1));
+    TapDance* e = find_editor<TapDance>(*window);
+    window->tabs->setCurrentIndex(page_of(window->tabs, e));
+    // A tapping term waits for the next key change, which writes both entries.
+    built(e->tap_dance_entries[0])->txt_tapping_term->setValue(300);
+    QCOMPARE(window->undo_stack->count(), 0);
+    e->tabs->setCurrentIndex(2);
+    pick(built(e->tap_dance_entries[2])->kc_inputs[1], 0x1E);
+    QCOMPARE(window->undo_stack->count(), 1);
+    QCOMPARE(window->undo_stack->undoText(), QString("按键复用 0, 2"));
+
+    window->undo_stack->undo();
+    QCOMPARE(emulated->tap_dance(0), u16_entry({0x04, 0, 0, 0, 200}));
+    QCOMPARE(emulated->tap_dance(2), u16_entry({0x04, 0, 0, 0, 200}));
+    QCOMPARE(e->tap_dance_entries[0]->save(), (TapDanceEntry{0x04, 0, 0, 0, 200}));
+    QCOMPARE(e->tap_dance_entries[2]->save(), (TapDanceEntry{0x04, 0, 0, 0, 200}));
+    QVERIFY(!e->btn_save->isEnabled());
+    window->undo_stack->redo();
+    QCOMPARE(emulated->tap_dance(0), u16_entry({0x04, 0, 0, 0, 300}));
+    QCOMPARE(emulated->tap_dance(2), u16_entry({0x04, 0x1E, 0, 0, 200}));
+    QVERIFY(error_boxes.isEmpty());
 }
 
 void TestDynamicEditorsWindow::keyboard_going_away_data()
