@@ -4,6 +4,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <functional>
@@ -102,8 +103,8 @@ int page_of(QTabWidget* tabs, BasicEditor* editor)
 
 }  // namespace
 
-// The three tabs in the real window: joining it, long tables, refused writes, undo and a
-// keyboard that goes away, each as the user meets them (mouse clicks on a key chooser
+// The three tabs in the real window: joining it, long tables, refused writes, undo, the
+// preview of a layout-file restore and a keyboard that goes away, each as the user meets them (mouse clicks on a key chooser
 // and the keycode tray; errors end in the error box).
 class TestDynamicEditorsWindow : public QObject {
     Q_OBJECT
@@ -120,6 +121,7 @@ private slots:
     void undo_writes_the_earlier_entry_data();
     void undo_writes_the_earlier_entry();
     void tap_dance_save_is_one_undo_step();
+    void restore_preview();
     void keyboard_going_away_data();
     void keyboard_going_away();
 
@@ -381,6 +383,54 @@ void TestDynamicEditorsWindow::tap_dance_save_is_one_undo_step()
     window->undo_stack->redo();
     QCOMPARE(emulated->tap_dance(0), u16_entry({0x04, 0, 0, 0, 300}));
     QCOMPARE(emulated->tap_dance(2), u16_entry({0x04, 0x1E, 0, 0, 200}));
+    QVERIFY(error_boxes.isEmpty());
+}
+
+void TestDynamicEditorsWindow::restore_preview()
+{
+    use_keyboard(board(2, 2, 2));
+    Keyboard* kb = open_keyboard(*window);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board.kel");
+    Dialogs::set_next_file_name(path);
+    window->on_layout_save();
+
+    // A file equal to the keyboard: said so, nothing sent, no further question.
+    bus->clear_log();
+    Dialogs::clear();
+    Dialogs::set_next_file_name(path);
+    window->on_layout_load();
+    QVERIFY(requests().isEmpty());
+    QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Information);
+    QVERIFY(Dialogs::shown().last().text.contains("完全相同"));
+
+    kb->combo_set(1, {0x1E, 0x05, 0, 0, 0x06});
+    kb->set_key(0, 0, 1, 0x29);
+    TapDance* tap_dance = find_editor<TapDance>(*window);
+    built(tap_dance->tap_dance_entries[0])->txt_tapping_term->setValue(300);
+    // Cancelled: the preview named the changes and nothing was written; a tapping term
+    // not saved yet is still there.
+    bus->clear_log();
+    Dialogs::clear();
+    Dialogs::set_next_file_name(path);
+    Dialogs::set_next_answer(QMessageBox::No);
+    window->on_layout_load();
+    QVERIFY(requests().isEmpty());
+    const QString preview = Dialogs::shown().last().text;
+    QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Question);
+    QVERIFY2(preview.contains("键位映射:1 处不同") && preview.contains("KC_ESCAPE → KC_NO") &&
+                 preview.contains("组合键:1 处不同(2)") && preview.contains("按键复用:相同"),
+             qPrintable(preview));
+    QCOMPARE(emulated->combo(1), u16_entry({0x1E, 0x05, 0, 0, 0x06}));
+    QCOMPARE(tap_dance->tap_dance_entries[0]->save()[4], 300);
+    QVERIFY(tap_dance->btn_save->isEnabled());
+
+    // Confirmed: the file is written.
+    Dialogs::set_next_file_name(path);
+    Dialogs::set_next_answer(QMessageBox::Yes);
+    window->on_layout_load();
+    QCOMPARE(emulated->combo(1), u16_entry({0x04, 0x05, 0, 0, 0x06}));
+    QCOMPARE(int(emulated->keycode(0, 0, 1)), 0);
     QVERIFY(error_boxes.isEmpty());
 }
 
