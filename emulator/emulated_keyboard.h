@@ -68,6 +68,9 @@ public:
     // Fault: the next n replies that carry a status byte report `status` and the
     // request is not carried out.
     void fail_status(int n, quint8 status = 1);
+    // Fault: dynamic-entry writes answer with this byte first (the protocol defines no
+    // status there); -1 for the usual reply.
+    void set_entry_write_reply(int first_byte);
     // Fault: paged lists (supported effects, QMK setting ids) end without 0xFFFF.
     void omit_list_terminator(bool omit);
 
@@ -129,6 +132,7 @@ private:
     int status_faults_ = 0;
     quint8 fault_status_ = 1;
     bool omit_terminator_ = false;
+    int entry_write_reply_ = -1;
 
     std::shared_ptr<EmulatedBootloader> bootloader_;
 };

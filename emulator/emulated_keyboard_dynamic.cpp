@@ -66,12 +66,15 @@ void EmulatedKeyboard::handle_dynamic(QByteArray& r)
         refused = reset_keycode_refused(code_at(8));
     else
         refused = reset_keycode_refused(code_at(2));
-    if (refused) {
-        put(r, 0, STATUS_FAILED);
-        return;
-    }
-    (*table)[index] = entry;
-    put(r, 0, 0);
+    if (!refused)
+        (*table)[index] = entry;
+    put(r, 0, entry_write_reply_ >= 0 ? quint8(entry_write_reply_) : refused ? STATUS_FAILED : 0);
+}
+
+void EmulatedKeyboard::set_entry_write_reply(int first_byte)
+{
+    Lock lock(emulator_mutex());
+    entry_write_reply_ = first_byte;
 }
 
 EntryBytes EmulatedKeyboard::tap_dance(int index) const

@@ -23,6 +23,7 @@
 #include "core/firmware/flash_procedure.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
+#include "core/protocol/layout_diff.h"
 #include "core/protocol/unlocker.h"
 #include "core/settings/qmk_settings.h"
 #include "kelo_version.h"
@@ -298,6 +299,34 @@ int command_restore(const Options& options, QTextStream& out, QTextStream& err)
     return CLI_OK;
 }
 
+// Compares without writing anything, so no unlock and no --force are involved.
+int command_diff(const Options& options, QTextStream& out, QTextStream& err)
+{
+    const QString name = options.arguments.value(0);
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
+    const QByteArray data = file.readAll();
+    file.close();
+
+    load_settings_definition(err);
+    nlohmann::json via_stack = load_via_stack();
+    std::shared_ptr<KeloKeyboard> kb = choose_keyboard(options, via_stack);
+    CloseOnExit closer{kb};
+    Keyboard& keyboard = open_keyboard(*kb, via_stack);
+    const LayoutDiff diff = diff_layout(keyboard, data);
+
+    nlohmann::json doc =
+        nlohmann::json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    if (doc.is_object() && doc.contains("uid") && doc["uid"] != keyboard.uid_json())
+        err << CLI_NAME << ": note: " << name << " was saved from another keyboard (uid "
+            << QString::fromStdString(doc["uid"].dump()) << ")" << Qt::endl;
+    out << name << (diff.same() ? " matches " : " differs from ") << kb->title() << " ("
+        << path_of(*kb) << ")" << Qt::endl
+        << layout_diff_report(diff) << Qt::flush;
+    return diff.same() ? CLI_DIFF_SAME : CLI_DIFF_DIFFERS;
+}
+
 QString progress_bar(double fraction)
 {
     int percent = std::clamp(int(fraction * 100), 0, 100);
@@ -413,6 +442,11 @@ Options parse_options(const QStringList& args, bool* help, bool* version)
             throw UsageError("list takes no arguments");
         if (!options.device.isEmpty() || options.force)
             throw UsageError("list takes neither --device nor --force");
+    } else if (c == "diff") {
+        if (positional.size() != 1 || positional[0].isEmpty())
+            throw UsageError("diff needs exactly one FILE");
+        if (options.force)
+            throw UsageError("--force belongs to restore");
     } else if (c == "backup" || c == "restore") {
         if (positional.size() != 1 || positional[0].isEmpty())
             throw UsageError(QString("%1 needs exactly one FILE").arg(c));
@@ -451,6 +485,14 @@ QString cli_help()
                "                    is refused unless --force is given. When the file changes\n"
                "                    the macros or sets a bootloader key, the keyboard has to be\n"
                "                    unlocked: hold the keys named on screen (for at most %2 s).\n"
+               "  diff FILE         Compares a layout file with the keyboard and writes nothing:\n"
+               "                    per section (keymap, encoders, layout options, macros, tap\n"
+               "                    dance, combos, key overrides, QMK settings) how many entries\n"
+               "                    a restore would change, and each changed key, encoder and\n"
+               "                    setting as 'old -> new'. Exit status 0: the file matches the\n"
+               "                    keyboard (a restore would change nothing); 1: it differs;\n"
+               "                    2: the comparison failed (unreadable or malformed file, no\n"
+               "                    keyboard, a wrong command line).\n"
                "  flash FILE.kfw    Writes a firmware file into the keyboard through its Kabu\n"
                "                    bootloader, with the checks of the window's firmware tab: the\n"
                "                    file's size, signature, digest and UID first. A running\n"
@@ -474,7 +516,7 @@ QString cli_help()
                "                    built from them (as for the window).\n"
                "\n"
                "Exit status: 0 done, 1 the command failed (the message says why), 2 the command\n"
-               "line is wrong.\n")
+               "line is wrong; 'diff' has its own (0 same, 1 differs, 2 error; see above).\n")
         .arg(CLI_NAME)
         .arg(CLI_UNLOCK_TIMEOUT_S)
         .arg(CLI_SEARCH_BOUND_S)
@@ -499,6 +541,17 @@ int run_cli(const QStringList& args, QTextStream& out, QTextStream& err)
         err << CLI_NAME << ": " << e.message() << Qt::endl
             << "Try '" << CLI_NAME << " --help' for more information." << Qt::endl;
         return CLI_USAGE;
+    }
+
+    if (options.command == "diff") {
+        try {
+            return command_diff(options, out, err);
+        } catch (const Error& e) {
+            err << CLI_NAME << ": diff failed: " << e.message() << Qt::endl;
+        } catch (const std::exception& e) {
+            err << CLI_NAME << ": diff failed: " << e.what() << Qt::endl;
+        }
+        return CLI_DIFF_ERROR;
     }
 
     try {

@@ -11,6 +11,11 @@ constexpr const char* CLI_NAME = "kelo-zq-cli";
 constexpr int CLI_OK = 0;
 constexpr int CLI_FAILED = 1;
 constexpr int CLI_USAGE = 2;
+// Exit statuses of 'diff', as for diff(1): the file matches the keyboard, it differs,
+// or the comparison could not be made (a wrong command line included).
+constexpr int CLI_DIFF_SAME = 0;
+constexpr int CLI_DIFF_DIFFERS = 1;
+constexpr int CLI_DIFF_ERROR = 2;
 
 // How long the user has to hold the unlock keys, and how often the keyboard is asked.
 constexpr int CLI_UNLOCK_TIMEOUT_S = 120;

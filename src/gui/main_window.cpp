@@ -28,11 +28,13 @@
 #include "core/device/kelo_device.h"
 #include "core/keycodes/keymaps.h"
 #include "core/protocol/keyboard.h"
+#include "core/protocol/layout_diff.h"
 #include "core/protocol/unlocker.h"
 #include "core/settings/qmk_settings.h"
 #include "gui/app_context.h"
 #include "gui/dialogs/about_keyboard.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/restore_preview.h"
 #include "gui/dialogs/unlocker_dialog.h"
 #include "gui/editor/basic_editor.h"
 #include "gui/editor/combos_editor.h"
@@ -293,16 +295,24 @@ void MainWindow::create_editors()
     keymap_editor = add_editor(Tab::Keymap, new KeymapEditor(layout_editor));
     undo_stack = new QUndoStack(this);
     keymap_editor->undo_stack = undo_stack;
-    layout_restore = [this](const QByteArray& data) { keymap_editor->restore_layout(data); };
+    layout_restore = [this](const QByteArray& data) {
+        // The user sees what the file would change before anything is written.
+        KeloKeyboard* kb = current_keyboard();
+        if (!kb || !kb->keyboard ||
+            !RestorePreview::confirm(this, diff_layout(*kb->keyboard, data)))
+            return false;
+        keymap_editor->restore_layout(data);
+        return true;
+    };
     layout_save = [this] { return keymap_editor->save_layout(); };
     add_editor(Tab::Firmware,
                new FirmwareFlasher({[this] { lock_ui(); }, [this] { unlock_ui(); },
                                     [this] { on_click_refresh(); },
                                     [this](BasicEditor* editor) { return show_editor(editor); }}));
     add_editor(Tab::Macros, new MacroRecorder());
-    add_editor(Tab::TapDance, new TapDance());
-    add_editor(Tab::Combos, new Combos());
-    add_editor(Tab::KeyOverrides, new KeyOverride());
+    add_editor(Tab::TapDance, new TapDance())->undo_stack = undo_stack;
+    add_editor(Tab::Combos, new Combos())->undo_stack = undo_stack;
+    add_editor(Tab::KeyOverrides, new KeyOverride())->undo_stack = undo_stack;
     add_editor(Tab::QmkSettings, new QmkSettingsEditor());
     add_editor(Tab::MatrixTest, new MatrixTest(layout_editor));
     add_editor(Tab::Lighting, new RGBConfigurator());
@@ -743,14 +753,18 @@ void MainWindow::on_layout_load()
                                .arg(QDir::toNativeSeparators(name), file.errorString()));
     QByteArray data = file.readAll();
     file.close();
+    bool written = false;
     try {
-        layout_restore(data);
+        written = layout_restore(data);
     } catch (...) {
         // Whatever was written before the failure is on the keyboard: show that.
         rebuild();
         throw;
     }
-    rebuild();
+    // A restore the user cancelled, or one with nothing to write, leaves the tabs (and
+    // their unsaved edits) as they are.
+    if (written)
+        rebuild();
 }
 
 void MainWindow::on_layout_save()

@@ -78,9 +78,10 @@ public:
     KeymapEditor* keymap_editor = nullptr;
 
     // What File > load/save do with the layout file bytes (the keymap editor's
-    // restore_layout and save_layout). Both entries stay disabled while unset or while
-    // no keyboard is open.
-    std::function<void(const QByteArray&)> layout_restore;
+    // restore_layout after a preview, and save_layout); layout_restore returns whether
+    // it went on to write. Both entries stay disabled while unset or while no keyboard
+    // is open.
+    std::function<bool(const QByteArray&)> layout_restore;
     std::function<QByteArray()> layout_save;
     // Shows the About-keyboard dialog for a keyboard once that dialog exists.
     std::function<void(QWidget* parent, KeloKeyboard* keyboard)> show_about_keyboard;

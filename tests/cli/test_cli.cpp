@@ -134,6 +134,7 @@ private slots:
     void file_of_another_keyboard_needs_force();
     void list_and_choosing_a_device();
     void failures_name_the_fault_and_write_nothing();
+    void diff_tells_same_from_differs_from_error();
     void flash_carries_the_keymap_across();
     void flash_a_keyboard_in_its_bootloader();
     void usage_errors_data();
@@ -310,6 +311,50 @@ void TestCli::failures_name_the_fault_and_write_nothing()
     QVERIFY(read_json(kept).contains("layout"));
 }
 
+void TestCli::diff_tells_same_from_differs_from_error()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("board.kel");
+    Bus bus;
+    bus.backend.add_keyboard(used_board());
+    QCOMPARE(cli({"backup", file}).status, CLI_OK);
+    bus.backend.clear_log();
+
+    Result same = cli({"diff", file});
+    QCOMPARE(same.status, CLI_DIFF_SAME);
+    QVERIFY2(same.out.startsWith(file + " matches ") && same.out.contains("Keymap: the same\n") &&
+                 same.out.contains("QMK settings: the same\n"),
+             qPrintable(same.out));
+
+    // The file moves away from the keyboard in a key, a combo and a setting.
+    nlohmann::json doc = read_json(file);
+    doc["layout"][0][0][1] = "KC_C";
+    doc["combo"][0][4] = "KC_Z";
+    doc["settings"]["7"] = 500;
+    write_file(file, QByteArray::fromStdString(doc.dump()));
+    Result differs = cli({"diff", file});
+    QCOMPARE(differs.status, CLI_DIFF_DIFFERS);
+    QVERIFY2(
+        differs.out.startsWith(file + " differs from ") &&
+            differs.out.contains("Keymap: 1 differs\n  layer 0, row 0, col 1: KC_B -> KC_C\n") &&
+            differs.out.contains("Combos: 1 differs (combo 1)\n") &&
+            differs.out.contains("Tap dance: the same\n") &&
+            differs.out.contains("  setting 7: 1000 -> 500\n"),
+        qPrintable(differs.out));
+    QVERIFY(differs.err.isEmpty());
+    // A comparison writes nothing.
+    QCOMPARE(bus.writes(), 0);
+
+    write_file(file, "{\"layout\": [");
+    for (const QString& bad : {file, dir.filePath("absent.kel")}) {
+        Result error = cli({"diff", bad});
+        QCOMPARE(error.status, CLI_DIFF_ERROR);
+        QVERIFY2(error.out.isEmpty() && error.err.startsWith("kelo-zq-cli: diff failed: "),
+                 qPrintable(error.err));
+    }
+    QCOMPARE(bus.writes(), 0);
+}
+
 void TestCli::flash_carries_the_keymap_across()
 {
     QTemporaryDir dir;
@@ -416,6 +461,9 @@ void TestCli::usage_errors_data()
         << QStringList{"--force", "backup", "x"} << "--force belongs to restore";
     QTest::newRow("flash without file")
         << QStringList{"flash"} << "flash needs exactly one FILE.kfw";
+    QTest::newRow("diff without file") << QStringList{"diff"} << "diff needs exactly one FILE";
+    QTest::newRow("force on diff")
+        << QStringList{"--force", "diff", "x"} << "--force belongs to restore";
     QTest::newRow("no-restore on restore")
         << QStringList{"--no-restore", "restore", "x"} << "--no-restore belongs to flash";
 }
@@ -438,8 +486,9 @@ void TestCli::help_says_everything()
     Result r = cli({"--help"});
     QCOMPARE(r.status, CLI_OK);
     for (const char* part :
-         {"list", "backup FILE", "restore FILE", "flash FILE.kfw", "--no-restore", "--device PATH",
-          "--force", "--help", "KELO_EMULATOR", "Exit status"})
+         {"list", "backup FILE", "restore FILE", "diff FILE", "flash FILE.kfw", "--no-restore",
+          "--device PATH", "--force", "--help", "KELO_EMULATOR", "Exit status",
+          "0: the file matches", "1: it differs", "2: the comparison failed"})
         QVERIFY2(r.out.contains(part), part);
     QCOMPARE(cli({"-h"}).out, r.out);
 }
@@ -472,6 +521,21 @@ void TestCli::program_with_demo_keyboard()
     QVERIFY(read_json(file)["layout"].is_array());
     std::tie(status, out, err) = run({"--device", fields[0], "restore", file});
     QVERIFY2(status == 0, qPrintable(err));
+
+    // diff's three exit statuses, from the program itself.
+    std::tie(status, out, err) = run({"diff", file});
+    QVERIFY2(status == CLI_DIFF_SAME, qPrintable(err));
+    QVERIFY(out.contains(" matches "));
+    nlohmann::json doc = read_json(file);
+    doc["layout"][0][0][0] = doc["layout"][0][0][0] == "KC_Q" ? "KC_W" : "KC_Q";
+    write_file(file, QByteArray::fromStdString(doc.dump()));
+    std::tie(status, out, err) = run({"diff", file});
+    QVERIFY2(status == CLI_DIFF_DIFFERS, qPrintable(err));
+    QVERIFY(out.contains("Keymap: 1 differs"));
+    write_file(file, "not json");
+    std::tie(status, out, err) = run({"diff", file});
+    QCOMPARE(status, CLI_DIFF_ERROR);
+    QVERIFY(err.contains("diff failed"));
 
     std::tie(status, out, err) = run({"--device", "nowhere", "backup", file});
     QCOMPARE(status, 1);

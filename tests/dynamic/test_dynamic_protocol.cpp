@@ -56,6 +56,8 @@ private slots:
     void set_requests_and_unlock_conditions();
     void unchanged_entry_sends_nothing();
     void key_override_write_makes_one_attempt();
+    void write_is_checked_by_reading_back_data();
+    void write_is_checked_by_reading_back();
     void override_options();
     void save_and_restore();
     void restore_bad_input();
@@ -175,7 +177,10 @@ void TestDynamicProtocol::set_requests_and_unlock_conditions()
     }
     QByteArray expected = QByteArray::fromHex(request.toLatin1());
     expected += QByteArray(MSG_LEN - expected.size(), '\0');
-    QCOMPARE(f.take_requests(), QList<QByteArray>{expected});
+    // The write, then the entry read back.
+    QByteArray read_back = expected.left(2) + char(expected.at(2) - 1) + char(1);
+    read_back += QByteArray(MSG_LEN - read_back.size(), '\0');
+    QCOMPARE(f.take_requests(), (QList<QByteArray>{expected, read_back}));
     QCOMPARE(f.unlock_calls, unlocks);
 }
 
@@ -215,10 +220,66 @@ void TestDynamicProtocol::key_override_write_makes_one_attempt()
     // The keyboard object already holds the new entry.
     QCOMPARE(f.groups.key_override_get(1), e);
     QCOMPARE(f.take_requests().size(), 1);
-    // A tap-dance write tries again.
+    // A tap-dance write tries again, then reads the entry back.
     f.keyboard->lose_replies(1);
     f.groups.tap_dance_set(1, TapDanceEntry{1, 2, 3, 4, 5});
-    QCOMPARE(f.take_requests().size(), 2);
+    QCOMPARE(f.take_requests().size(), 3);
+}
+
+void TestDynamicProtocol::write_is_checked_by_reading_back_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<bool>("refuse");
+    const char* names[] = {"tap dance", "combo", "key override"};
+    for (int table = 0; table < 3; ++table) {
+        QTest::newRow(qPrintable(QString("%1 stored").arg(names[table]))) << table << false;
+        QTest::newRow(qPrintable(QString("%1 refused").arg(names[table]))) << table << true;
+    }
+}
+
+void TestDynamicProtocol::write_is_checked_by_reading_back()
+{
+    QFETCH(int, table);
+    QFETCH(bool, refuse);
+    GroupsFixture f(board());
+    load(f);
+    f.take_requests();
+    // Byte 0 of a set reply means nothing: junk there is no refusal.
+    f.keyboard->set_entry_write_reply(0xA5);
+    if (refuse)
+        f.keyboard->fail_status(1);
+
+    const int set_code = 2 + 2 * table;
+    QString error;
+    bool stored_new = false;
+    if (table == 0) {
+        const TapDanceEntry e{7, 8, 9, 10, 250};
+        error = error_of([&] { f.groups.tap_dance_set(0, e); });
+        stored_new = f.groups.tap_dance_get(0) == e;
+        QCOMPARE(encode_u16_group(f.groups.tap_dance_get(0)),
+                 QByteArray(reinterpret_cast<const char*>(f.keyboard->tap_dance(0).data()), 10));
+    } else if (table == 1) {
+        const ComboEntry e{7, 8, 0, 0, 9};
+        error = error_of([&] { f.groups.combo_set(0, e); });
+        stored_new = f.groups.combo_get(0) == e;
+        QCOMPARE(encode_u16_group(f.groups.combo_get(0)),
+                 QByteArray(reinterpret_cast<const char*>(f.keyboard->combo(0).data()), 10));
+    } else {
+        const KeyOverrideEntry e(7, 8, 1, 2, 0, 0, KeyOverrideOptions(0x80));
+        error = error_of([&] { f.groups.key_override_set(0, e); });
+        stored_new = f.groups.key_override_get(0) == e;
+        QCOMPARE(f.groups.key_override_get(0).serialize(),
+                 QByteArray(reinterpret_cast<const char*>(f.keyboard->key_override(0).data()), 10));
+    }
+    // A refused entry is reported, and the copy holds what the keyboard kept.
+    QCOMPARE(error,
+             refuse ? QString("the device refused dynamic=%1 entry 0").arg(set_code) : QString());
+    QCOMPARE(stored_new, !refuse);
+    const QList<QByteArray> sent = f.take_requests();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].left(4), QByteArray::fromHex("fe0d") + char(set_code) + char(0));
+    QByteArray read_back = QByteArray::fromHex("fe0d") + char(set_code - 1) + char(0);
+    QCOMPARE(sent[1], read_back + QByteArray(MSG_LEN - read_back.size(), '\0'));
 }
 
 void TestDynamicProtocol::override_options()
@@ -265,7 +326,7 @@ void TestDynamicProtocol::save_and_restore()
         json::parse(R"j([[4,"KC_B","LCTL(KC_C)","nonsense",150],[0,0,0,0,0],[1,1,1,1,1]])j"));
     QCOMPARE(f.groups.tap_dance_get(0), (TapDanceEntry{4, 5, 0x106, 0, 150}));
     f.groups.restore_combo(json::parse(R"([["KC_D","KC_E",0,0,"KC_F"]])"));
-    QCOMPARE(f.take_requests().size(), 2);
+    QCOMPARE(f.take_requests().size(), 4);  // each write and its read-back
     QCOMPARE(f.keyboard->tap_dance(0), entry("04000500060100009600"));
     QCOMPARE(f.keyboard->combo(0), entry("0700080000000000"
                                          "0900"));

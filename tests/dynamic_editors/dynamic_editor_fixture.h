@@ -50,6 +50,13 @@ inline QByteArray set_request(int set_code, int idx, const EntryBytes& entry)
     return out;
 }
 
+// One entry write as the keyboard receives it: the set request, then the get request
+// that reads the entry back.
+inline QList<QByteArray> entry_write(int set_code, int idx, const EntryBytes& entry)
+{
+    return {set_request(set_code, idx, entry), req({0xFE, 0x0D, set_code - 1, idx})};
+}
+
 // page with its inputs made, as showing it makes them.
 template <class Page>
 Page* built(Page* page)

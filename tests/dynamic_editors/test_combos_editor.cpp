@@ -103,7 +103,7 @@ void TestCombosEditor::each_field_writes_its_entry()
     DynamicEditorFixture<Combos> f(combo_config());
     field_widget(f.editor->combo_entries[1], field)->set_keycode(code);
 
-    QCOMPARE(f.requests(), QList<QByteArray>{expected});
+    QCOMPARE(f.requests(), (QList<QByteArray>{expected, req({0xFE, 0x0D, 0x03, 1})}));
     EntryBytes stored{};
     for (int i = 0; i < 10; ++i)
         stored[size_t(i)] = quint8(expected.at(4 + i));
@@ -120,8 +120,7 @@ void TestCombosEditor::reset_keycode_needs_unlock_only_as_output()
     page->kc_inputs[2]->set_keycode(RESET_KEYCODE);
     QCOMPARE(unlocker.calls, 0);
     QVERIFY(!f.emulated->unlocked());
-    QCOMPARE(f.requests(), QList<QByteArray>{set_request(
-                               0x04, 0, u16_entry({0x0D, 0x0E, RESET_KEYCODE, 0, 0x29}))});
+    QCOMPARE(f.requests(), entry_write(0x04, 0, u16_entry({0x0D, 0x0E, RESET_KEYCODE, 0, 0x29})));
     QCOMPARE(f.emulated->combo(0), u16_entry({0x0D, 0x0E, RESET_KEYCODE, 0, 0x29}));
 
     f.backend.clear_log();
@@ -129,7 +128,7 @@ void TestCombosEditor::reset_keycode_needs_unlock_only_as_output()
     QCOMPARE(unlocker.calls, 1);
     QVERIFY(f.emulated->unlocked());
     const EntryBytes written = u16_entry({0x0D, 0x0E, RESET_KEYCODE, 0, RESET_KEYCODE});
-    QCOMPARE(f.requests().last(), set_request(0x04, 0, written));
+    QCOMPARE(f.requests().mid(f.requests().size() - 2), entry_write(0x04, 0, written));
     QCOMPARE(f.emulated->combo(0), written);
 }
 

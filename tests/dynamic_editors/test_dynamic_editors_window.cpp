@@ -2,8 +2,11 @@
 
 #include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <functional>
 
@@ -128,8 +131,8 @@ private:
 
 }  // namespace
 
-// The three tabs in the real window: joining it, long tables, refused writes and a
-// keyboard that goes away, each as the user meets them (mouse clicks on a key chooser
+// The three tabs in the real window: joining it, long tables, refused writes, undo, the
+// preview of a layout-file restore and a keyboard that goes away, each as the user meets them (mouse clicks on a key chooser
 // and the keycode tray; errors end in the error box).
 class TestDynamicEditorsWindow : public QObject {
     Q_OBJECT
@@ -141,8 +144,12 @@ private slots:
     void tabs_join_the_window();
     void long_table_shows_first_128_data();
     void long_table_shows_first_128();
-    void refused_write_shows_the_keyboard_value_data();
-    void refused_write_shows_the_keyboard_value();
+    void write_is_checked_data();
+    void write_is_checked();
+    void undo_writes_the_earlier_entry_data();
+    void undo_writes_the_earlier_entry();
+    void tap_dance_save_is_one_undo_step();
+    void restore_preview();
     void keyboard_going_away_data();
     void keyboard_going_away();
     void tray_keeps_the_window_size_and_three_rows();
@@ -278,8 +285,10 @@ void TestDynamicEditorsWindow::long_table_shows_first_128()
     QVERIFY(last->built());
     QCOMPARE(t.key(127)->keycode, 0x04);
     pick(t.key(127), 0x1E);
-    QCOMPARE(requests().size(), 1);
+    // The write and its read-back.
+    QCOMPARE(requests().size(), 2);
     QCOMPARE(requests().first().left(4), req({0xFE, 0x0D, t.set_code, 127}).left(4));
+    QCOMPARE(requests().last(), req({0xFE, 0x0D, t.set_code - 1, 127}));
     QCOMPARE(emulated_first_field(emulated, kind, 127), 0x1E);
     for (int x = 128; x < 200; ++x)
         QCOMPARE(t.stored(x), 0x04);
@@ -289,7 +298,56 @@ void TestDynamicEditorsWindow::long_table_shows_first_128()
     QVERIFY(error_boxes.isEmpty());
 }
 
-void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value_data()
+void TestDynamicEditorsWindow::write_is_checked_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refuse");
+    for (const char* kind : {"tap dance", "combos", "key overrides"}) {
+        QTest::newRow(qPrintable(QString("%1, stored").arg(kind))) << kind << false;
+        QTest::newRow(qPrintable(QString("%1, refused").arg(kind))) << kind << true;
+    }
+}
+
+void TestDynamicEditorsWindow::write_is_checked()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, refuse);
+    use_keyboard(board(2, 2, 2));
+    DynamicTab t = dynamic_tab(*window, kind);
+    window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
+    t.tabs->setCurrentIndex(1);
+
+    // The set reply's first byte is no status: junk there changes nothing.
+    emulated->set_entry_write_reply(0xA5);
+    if (refuse)
+        emulated->fail_status(1, 0x02);
+    pick(t.key(1), 0x1E);
+    const int held = refuse ? 0x04 : 0x1E;
+    QCOMPARE(emulated_first_field(emulated, kind, 1), held);
+    QCOMPARE(t.key(1)->keycode, held);
+    QCOMPARE(t.stored(1), held);
+    QCOMPARE(t.tabs->tabText(1), kind == "tap dance" ? QString("1") : QString("2"));
+    if (!refuse) {
+        QVERIFY2(error_boxes.isEmpty(), qPrintable(error_boxes.join(" | ")));
+        QCOMPARE(window->undo_stack->count(), 1);
+        return;
+    }
+    QCOMPARE(error_boxes.size(), 1);
+    QCOMPARE(error_boxes.first(),
+             user_message(QString("the device refused dynamic=%1 entry 1").arg(t.set_code)));
+    // Nothing was written, so there is nothing to undo.
+    QCOMPARE(window->undo_stack->count(), 0);
+
+    // Picking it again is a fresh write, and this time the keyboard takes it.
+    bus->clear_log();
+    pick(t.key(1), 0x1E);
+    QCOMPARE(requests().size(), 2);
+    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x1E);
+    QCOMPARE(t.key(1)->keycode, 0x1E);
+    QCOMPARE(error_boxes.size(), 1);
+}
+
+void TestDynamicEditorsWindow::undo_writes_the_earlier_entry_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("tap dance") << "tap dance";
@@ -297,32 +355,106 @@ void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value_data()
     QTest::newRow("key overrides") << "key overrides";
 }
 
-void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value()
+void TestDynamicEditorsWindow::undo_writes_the_earlier_entry()
 {
     QFETCH(QString, kind);
     use_keyboard(board(2, 2, 2));
     DynamicTab t = dynamic_tab(*window, kind);
     window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
     t.tabs->setCurrentIndex(1);
-
-    emulated->fail_status(1, 0x02);
     pick(t.key(1), 0x1E);
-    QCOMPARE(error_boxes.size(), 1);
-    QCOMPARE(
-        error_boxes.first(),
-        user_message(QString("the device refused dynamic=%1 entry 1 (status 2)").arg(t.set_code)));
-    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x04);
-    QCOMPARE(t.key(1)->keycode, 0x04);
-    QCOMPARE(t.stored(1), 0x04);
-    QCOMPARE(t.tabs->tabText(1), kind == "tap dance" ? QString("1") : QString("2"));
+    QCOMPARE(window->undo_stack->count(), 1);
 
-    // Picking it again is a fresh write, and this time the keyboard takes it.
     bus->clear_log();
-    pick(t.key(1), 0x1E);
-    QCOMPARE(requests().size(), 1);
+    window->undo_stack->undo();
+    // One write of the earlier entry through the same operation, and its read-back.
+    QCOMPARE(requests().size(), 2);
+    QCOMPARE(requests().first().left(6), req({0xFE, 0x0D, t.set_code, 1, 0x04, 0}).left(6));
+    QCOMPARE(emulated_first_field(emulated, kind, 1), 0x04);
+    QCOMPARE(t.stored(1), 0x04);
+    QCOMPARE(t.key(1)->keycode, 0x04);
+
+    window->undo_stack->redo();
     QCOMPARE(emulated_first_field(emulated, kind, 1), 0x1E);
     QCOMPARE(t.key(1)->keycode, 0x1E);
-    QCOMPARE(error_boxes.size(), 1);
+    QVERIFY(error_boxes.isEmpty());
+
+    // Another keyboard's steps do not apply: opening one clears the stack.
+    use_keyboard(board(2, 2, 2));
+    QCOMPARE(window->undo_stack->count(), 0);
+}
+
+void TestDynamicEditorsWindow::tap_dance_save_is_one_undo_step()
+{
+    use_keyboard(board(3, 1, 1));
+    TapDance* e = find_editor<TapDance>(*window);
+    window->tabs->setCurrentIndex(page_of(window->tabs, e));
+    // A tapping term waits for the next key change, which writes both entries.
+    built(e->tap_dance_entries[0])->txt_tapping_term->setValue(300);
+    QCOMPARE(window->undo_stack->count(), 0);
+    e->tabs->setCurrentIndex(2);
+    pick(built(e->tap_dance_entries[2])->kc_inputs[1], 0x1E);
+    QCOMPARE(window->undo_stack->count(), 1);
+    QCOMPARE(window->undo_stack->undoText(), QString("按键复用 0, 2"));
+
+    window->undo_stack->undo();
+    QCOMPARE(emulated->tap_dance(0), u16_entry({0x04, 0, 0, 0, 200}));
+    QCOMPARE(emulated->tap_dance(2), u16_entry({0x04, 0, 0, 0, 200}));
+    QCOMPARE(e->tap_dance_entries[0]->save(), (TapDanceEntry{0x04, 0, 0, 0, 200}));
+    QCOMPARE(e->tap_dance_entries[2]->save(), (TapDanceEntry{0x04, 0, 0, 0, 200}));
+    QVERIFY(!e->btn_save->isEnabled());
+    window->undo_stack->redo();
+    QCOMPARE(emulated->tap_dance(0), u16_entry({0x04, 0, 0, 0, 300}));
+    QCOMPARE(emulated->tap_dance(2), u16_entry({0x04, 0x1E, 0, 0, 200}));
+    QVERIFY(error_boxes.isEmpty());
+}
+
+void TestDynamicEditorsWindow::restore_preview()
+{
+    use_keyboard(board(2, 2, 2));
+    Keyboard* kb = open_keyboard(*window);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board.kel");
+    Dialogs::set_next_file_name(path);
+    window->on_layout_save();
+
+    // A file equal to the keyboard: said so, nothing sent, no further question.
+    bus->clear_log();
+    Dialogs::clear();
+    Dialogs::set_next_file_name(path);
+    window->on_layout_load();
+    QVERIFY(requests().isEmpty());
+    QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Information);
+    QVERIFY(Dialogs::shown().last().text.contains("完全相同"));
+
+    kb->combo_set(1, {0x1E, 0x05, 0, 0, 0x06});
+    kb->set_key(0, 0, 1, 0x29);
+    TapDance* tap_dance = find_editor<TapDance>(*window);
+    built(tap_dance->tap_dance_entries[0])->txt_tapping_term->setValue(300);
+    // Cancelled: the preview named the changes and nothing was written; a tapping term
+    // not saved yet is still there.
+    bus->clear_log();
+    Dialogs::clear();
+    Dialogs::set_next_file_name(path);
+    Dialogs::set_next_answer(QMessageBox::No);
+    window->on_layout_load();
+    QVERIFY(requests().isEmpty());
+    const QString preview = Dialogs::shown().last().text;
+    QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Question);
+    QVERIFY2(preview.contains("键位映射:1 处不同") && preview.contains("KC_ESCAPE → KC_NO") &&
+                 preview.contains("组合键:1 处不同(2)") && preview.contains("按键复用:相同"),
+             qPrintable(preview));
+    QCOMPARE(emulated->combo(1), u16_entry({0x1E, 0x05, 0, 0, 0x06}));
+    QCOMPARE(tap_dance->tap_dance_entries[0]->save()[4], 300);
+    QVERIFY(tap_dance->btn_save->isEnabled());
+
+    // Confirmed: the file is written.
+    Dialogs::set_next_file_name(path);
+    Dialogs::set_next_answer(QMessageBox::Yes);
+    window->on_layout_load();
+    QCOMPARE(emulated->combo(1), u16_entry({0x04, 0x05, 0, 0, 0x06}));
+    QCOMPARE(int(emulated->keycode(0, 0, 1)), 0);
+    QVERIFY(error_boxes.isEmpty());
 }
 
 void TestDynamicEditorsWindow::keyboard_going_away_data()

@@ -195,7 +195,7 @@ void TestKeyOverrideEditor::each_input_writes_its_field()
     DynamicEditorFixture<KeyOverride> f(override_config());
     change(f.editor->key_override_entries[0], input, value);
 
-    QCOMPARE(f.requests(), QList<QByteArray>{set_request(0x06, 0, override_entry(expected))});
+    QCOMPARE(f.requests(), entry_write(0x06, 0, override_entry(expected)));
     QCOMPARE(f.emulated->key_override(0), override_entry(expected));
     QCOMPARE(f.emulated->key_override(1)[9], quint8(0xC1));
 }
@@ -210,7 +210,7 @@ void TestKeyOverrideEditor::unused_option_bit_is_not_written_back()
 
     page->trigger_key->set_keycode(0x06);
     const KeyOverrideEntry written(0x06, 0x05, 0xFFFF, 0, 0, 0, KeyOverrideOptions(0x81));
-    QCOMPARE(f.requests(), QList<QByteArray>{set_request(0x06, 1, override_entry(written))});
+    QCOMPARE(f.requests(), entry_write(0x06, 1, override_entry(written)));
     QCOMPARE(f.emulated->key_override(1)[9], quint8(0x81));
 }
 

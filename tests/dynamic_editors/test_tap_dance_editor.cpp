@@ -148,7 +148,7 @@ void TestTapDanceEditor::key_change_writes_that_entry()
     page->kc_inputs[1]->on_keycode_changed(0x2C);
 
     const EntryBytes written = u16_entry({0x29, 0x2C, 0, 0, 150});
-    QCOMPARE(f.requests(), QList<QByteArray>{set_request(0x02, 1, written)});
+    QCOMPARE(f.requests(), entry_write(0x02, 1, written));
     QCOMPARE(f.emulated->tap_dance(1), written);
     QCOMPARE(f.keyboard()->tap_dance_get(1), (TapDanceEntry{0x29, 0x2C, 0, 0, 150}));
     QCOMPARE(tab_titles(f.editor->tabs), (QStringList{"0", "1", "2"}));
@@ -165,8 +165,7 @@ void TestTapDanceEditor::tapping_term_waits_for_save_or_next_key_change()
     QVERIFY(e->btn_save->isEnabled());
 
     QTest::mouseClick(e->btn_save, Qt::LeftButton);
-    QCOMPARE(f.requests(),
-             QList<QByteArray>{set_request(0x02, 1, u16_entry({0x29, 0, 0, 0, 300}))});
+    QCOMPARE(f.requests(), entry_write(0x02, 1, u16_entry({0x29, 0, 0, 0, 300})));
     QCOMPARE(tab_titles(e->tabs), (QStringList{"0", "1", "2"}));
     QVERIFY(!e->btn_save->isEnabled());
 
@@ -174,9 +173,8 @@ void TestTapDanceEditor::tapping_term_waits_for_save_or_next_key_change()
     f.backend.clear_log();
     built(e->tap_dance_entries[1])->txt_tapping_term->setValue(250);
     built(e->tap_dance_entries[0])->kc_inputs[3]->set_keycode(0x0A);
-    QCOMPARE(f.requests(),
-             (QList<QByteArray>{set_request(0x02, 0, u16_entry({0x04, 0x05, 0x06, 0x0A, 200})),
-                                set_request(0x02, 1, u16_entry({0x29, 0, 0, 0, 250}))}));
+    QCOMPARE(f.requests(), entry_write(0x02, 0, u16_entry({0x04, 0x05, 0x06, 0x0A, 200})) +
+                               entry_write(0x02, 1, u16_entry({0x29, 0, 0, 0, 250})));
     QCOMPARE(f.emulated->tap_dance(1), u16_entry({0x29, 0, 0, 0, 250}));
     QCOMPARE(tab_titles(e->tabs), (QStringList{"0", "1", "2"}));
 }
@@ -222,9 +220,10 @@ void TestTapDanceEditor::reset_keycode_asks_for_unlock()
     expected[size_t(field)] = RESET_KEYCODE;
     QCOMPARE(f.keyboard()->tap_dance_get(1), expected);
     // The write comes after the unlock and the keyboard took it.
-    const QByteArray write = set_request(0x02, 1, u16_entry(expected));
-    QCOMPARE(f.requests().last(), write);
-    QCOMPARE(f.requests().indexOf(write), f.requests().size() - 1);
+    const QList<QByteArray> write = entry_write(0x02, 1, u16_entry(expected));
+    const QList<QByteArray> sent = f.requests();
+    QCOMPARE(sent.mid(sent.size() - 2), write);
+    QCOMPARE(sent.indexOf(write.first()), sent.size() - 2);
     QCOMPARE(f.emulated->tap_dance(1), u16_entry(expected));
 }
 

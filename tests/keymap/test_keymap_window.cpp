@@ -96,8 +96,11 @@ void TestKeymapWindow::file_menu_save_then_restore()
 
     backend->clear_log();
     Dialogs::set_next_file_name(path);
+    // The preview of the two changed keys is confirmed.
+    Dialogs::set_next_answer(QMessageBox::Yes);
     window->on_layout_load();
     QVERIFY(Dialogs::shown_texts().filter("其他键盘").isEmpty());
+    QVERIFY(!Dialogs::shown_texts().filter("键位映射:2 处不同").isEmpty());
     QCOMPARE(emulated->keycode(0, 0, 0), quint16(0x04));
     QCOMPARE(emulated->keycode(0, 0, 1), quint16(0x4104));
     // The window rebuilt the editors: the keys show what the keyboard now holds.

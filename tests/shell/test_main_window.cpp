@@ -820,7 +820,7 @@ void TestMainWindow::layout_file_entries_need_a_keyboard()
 {
     auto w = make_window();
     int restores = 0;
-    w->layout_restore = [&](const QByteArray&) { ++restores; };
+    w->layout_restore = [&](const QByteArray&) { return ++restores > 0; };
     w->layout_save = [] { return QByteArray("x"); };
     w->on_click_refresh();
     QVERIFY(!w->menus->layout_load_act->isEnabled());
@@ -844,6 +844,7 @@ void TestMainWindow::layout_load_and_save()
         restored = data;
         if (fail)
             throw RuntimeError("failed to communicate with the device");
+        return true;
     };
     w->layout_save = [] { return QByteArray("{\"version\": 1}"); };
     w->on_click_refresh();

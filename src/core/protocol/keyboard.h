@@ -16,6 +16,7 @@
 #include "core/hid/hid_send.h"
 #include "core/keycodes/keycodes.h"
 #include "core/kle/kle_serial.h"
+#include "core/protocol/layout_file.h"
 #include "core/protocol/protocol_combo.h"
 #include "core/protocol/protocol_dynamic.h"
 #include "core/protocol/protocol_key_override.h"
@@ -81,6 +82,10 @@ public:
     // The layout file: built from this object's memory alone, and written back.
     QByteArray save_layout() const;
     void restore_layout(const QByteArray& data);
+    // The two halves of restore_layout: the file read and checked against this keyboard
+    // (throws on a malformed file, sending nothing), then written.
+    LayoutRestore read_layout_file(const QByteArray& data) const;
+    void write_layout(const LayoutRestore& restore);
 
     // QMK settings. set stores the value first, then sends it and returns the status
     // byte of the reply.

@@ -277,6 +277,11 @@ QByteArray Keyboard::save_layout() const
 
 void Keyboard::restore_layout(const QByteArray& data)
 {
+    write_layout(read_layout_file(data));
+}
+
+LayoutRestore Keyboard::read_layout_file(const QByteArray& data) const
+{
     json doc;
     try {
         doc = json::parse(data.constData(), data.constData() + data.size());
@@ -389,23 +394,31 @@ void Keyboard::restore_layout(const QByteArray& data)
         }
     }
 
-    const std::optional<QByteArray> macro_data =
-        parse_macros(doc.contains("macro") ? doc.at("macro") : json());
-    const auto tap_dance_writes =
+    LayoutRestore restore;
+    restore.keys = std::move(key_writes);
+    restore.encoders = std::move(encoder_writes);
+    restore.layout_options = options;
+    restore.macro = parse_macros(doc.contains("macro") ? doc.at("macro") : json());
+    restore.tap_dance =
         parse_tap_dance(doc.contains("tap_dance") ? doc.at("tap_dance") : json::array());
-    const auto combo_writes = parse_combo(doc.contains("combo") ? doc.at("combo") : json::array());
-    const auto key_override_writes =
+    restore.combo = parse_combo(doc.contains("combo") ? doc.at("combo") : json::array());
+    restore.key_override =
         parse_key_override(doc.contains("key_override") ? doc.at("key_override") : json::array());
+    restore.settings = std::move(setting_writes);
+    return restore;
+}
 
-    for (const auto& [addr, code] : key_writes)
+void Keyboard::write_layout(const LayoutRestore& restore)
+{
+    for (const auto& [addr, code] : restore.keys)
         set_key(std::get<0>(addr), std::get<1>(addr), std::get<2>(addr), code);
-    for (const auto& [addr, code] : encoder_writes)
+    for (const auto& [addr, code] : restore.encoders)
         set_encoder(std::get<0>(addr), std::get<1>(addr), std::get<2>(addr), code);
-    set_layout_options(options);
-    write_restored_macros(macro_data);
-    write_tap_dance(tap_dance_writes);
-    write_combo(combo_writes);
-    write_key_override(key_override_writes);
-    for (const auto& [qsid, value] : setting_writes)
+    set_layout_options(restore.layout_options);
+    write_restored_macros(restore.macro);
+    write_tap_dance(restore.tap_dance);
+    write_combo(restore.combo);
+    write_key_override(restore.key_override);
+    for (const auto& [qsid, value] : restore.settings)
         qmk_settings_set(qsid, value);
 }

@@ -48,7 +48,12 @@ void ProtocolCombo::combo_set(int idx, const ComboEntry& entry)
     if (entry[4] == RESET_KEYCODE)
         Unlocker::unlock(*this);
     combo_entries[idx] = entry;
-    write_dynamic_entry(DYNAMIC_KELO_COMBO_SET, idx, encode_u16_group(entry), DEFAULT_RETRIES);
+    const ComboEntry held = decode_u16_group(
+        write_dynamic_entry(DYNAMIC_KELO_COMBO_SET, idx, encode_u16_group(entry), DEFAULT_RETRIES));
+    if (held != entry) {
+        combo_entries[idx] = held;
+        throw_refused(DYNAMIC_KELO_COMBO_SET, idx);
+    }
 }
 
 nlohmann::json ProtocolCombo::save_combo() const

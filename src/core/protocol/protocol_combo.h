@@ -9,7 +9,7 @@ public:
     void reload_combo();
     ComboEntry combo_get(int idx) const;
     // Writes the entry when it differs; an output keycode equal to RESET_KEYCODE asks for
-    // an unlock first.
+    // an unlock first. Read back and refused as tap_dance_set.
     void combo_set(int idx, const ComboEntry& entry);
     nlohmann::json save_combo() const;
     void restore_combo(const nlohmann::json& list);

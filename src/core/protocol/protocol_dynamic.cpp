@@ -31,27 +31,38 @@ void ProtocolDynamic::reload_dynamic()
     key_override_count = quint8(reply.at(2));
 }
 
+QByteArray ProtocolDynamic::read_dynamic_entry(int get_code, int idx)
+{
+    const QByteArray reply =
+        padded(send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, get_code, idx})));
+    if (reply.at(0) != 0)
+        throw RuntimeError(QString("failed retrieving dynamic=%1 entry %2 from the device")
+                               .arg(get_code)
+                               .arg(idx));
+    return reply.mid(1, 10);
+}
+
 QList<QByteArray> ProtocolDynamic::read_dynamic_entries(int get_code, int count)
 {
     QList<QByteArray> out;
-    for (int idx = 0; idx < count; ++idx) {
-        const QByteArray reply =
-            padded(send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, get_code, idx})));
-        if (reply.at(0) != 0)
-            throw RuntimeError(QString("failed retrieving dynamic=%1 entry %2 from the device")
-                                   .arg(get_code)
-                                   .arg(idx));
-        out.append(reply.mid(1, 10));
-    }
+    for (int idx = 0; idx < count; ++idx)
+        out.append(read_dynamic_entry(get_code, idx));
     return out;
 }
 
-void ProtocolDynamic::write_dynamic_entry(int set_code, int idx, const QByteArray& entry,
-                                          int retries)
+QByteArray ProtocolDynamic::write_dynamic_entry(int set_code, int idx, const QByteArray& entry,
+                                                int retries)
 {
     QByteArray msg = request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, set_code, idx});
     msg += entry;
     send(msg, retries);
+    // Every get code is its set code less one.
+    return read_dynamic_entry(set_code - 1, idx);
+}
+
+void ProtocolDynamic::throw_refused(int set_code, int idx)
+{
+    throw RuntimeError(QString("the device refused dynamic=%1 entry %2").arg(set_code).arg(idx));
 }
 
 void ProtocolDynamic::check_dynamic_index(const char* table, int idx, int count)

@@ -35,12 +35,18 @@ public:
     QList<KeyOverrideEntry> key_override_entries;
 
 protected:
+    // The 10 bytes of one entry, or the error below on a nonzero status.
+    QByteArray read_dynamic_entry(int get_code, int idx);
     // The 10 entry bytes of entries 0..count-1 of one table. Throws "failed retrieving
     // dynamic={} entry {} from the device" on a nonzero status; nothing is returned
     // then, so the caller's table keeps its old content.
     QList<QByteArray> read_dynamic_entries(int get_code, int count);
-    // Sends one entry write.
-    void write_dynamic_entry(int set_code, int idx, const QByteArray& entry, int retries);
+    // Sends one entry write, then reads the entry back with the get request and returns
+    // the 10 bytes the keyboard holds. The write's reply carries no status: a keyboard
+    // that refuses an entry shows it only by still holding another one.
+    QByteArray write_dynamic_entry(int set_code, int idx, const QByteArray& entry, int retries);
+    // Throws RuntimeError "the device refused dynamic={} entry {}".
+    [[noreturn]] static void throw_refused(int set_code, int idx);
     // Throws ValueError unless 0 <= idx < count.
     static void check_dynamic_index(const char* table, int idx, int count);
     // Tables from layout files must be lists; elements beyond the count are ignored.

@@ -33,8 +33,12 @@ void ProtocolKeyOverride::key_override_set(int idx, const KeyOverrideEntry& entr
     if (entry.replacement == RESET_KEYCODE)
         Unlocker::unlock(*this);
     key_override_entries[idx] = entry;
-    write_dynamic_entry(DYNAMIC_KELO_KEY_OVERRIDE_SET, idx, entry.serialize(),
-                        KEY_OVERRIDE_SET_RETRIES);
+    const KeyOverrideEntry held = KeyOverrideEntry::deserialize(write_dynamic_entry(
+        DYNAMIC_KELO_KEY_OVERRIDE_SET, idx, entry.serialize(), KEY_OVERRIDE_SET_RETRIES));
+    if (held != entry) {
+        key_override_entries[idx] = held;
+        throw_refused(DYNAMIC_KELO_KEY_OVERRIDE_SET, idx);
+    }
 }
 
 nlohmann::json ProtocolKeyOverride::save_key_override() const

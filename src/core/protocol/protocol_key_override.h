@@ -9,7 +9,8 @@ public:
     void reload_key_override();
     KeyOverrideEntry key_override_get(int idx) const;
     // Writes the entry (one attempt) when it differs; a replacement equal to
-    // RESET_KEYCODE asks for an unlock first.
+    // RESET_KEYCODE asks for an unlock first. Read back (the read with the usual attempts)
+    // and refused as tap_dance_set.
     void key_override_set(int idx, const KeyOverrideEntry& entry);
     nlohmann::json save_key_override() const;
     void restore_key_override(const nlohmann::json& list);

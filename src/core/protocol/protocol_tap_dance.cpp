@@ -52,7 +52,12 @@ void ProtocolTapDance::tap_dance_set(int idx, const TapDanceEntry& entry)
         if (entry[i] == RESET_KEYCODE)
             Unlocker::unlock(*this);
     tap_dance_entries[idx] = entry;
-    write_dynamic_entry(DYNAMIC_KELO_TAP_DANCE_SET, idx, encode_u16_group(entry), DEFAULT_RETRIES);
+    const TapDanceEntry held = decode_u16_group(write_dynamic_entry(
+        DYNAMIC_KELO_TAP_DANCE_SET, idx, encode_u16_group(entry), DEFAULT_RETRIES));
+    if (held != entry) {
+        tap_dance_entries[idx] = held;
+        throw_refused(DYNAMIC_KELO_TAP_DANCE_SET, idx);
+    }
 }
 
 nlohmann::json ProtocolTapDance::save_tap_dance() const

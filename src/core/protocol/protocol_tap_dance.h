@@ -10,7 +10,8 @@ public:
     TapDanceEntry tap_dance_get(int idx) const;
     // Writes the entry when it differs from the stored one; every keycode field equal to
     // RESET_KEYCODE asks for an unlock first. Throws ValueError for an index outside the
-    // table or a value that does not fit 16 bits.
+    // table or a value that does not fit 16 bits. The entry is read back: when the keyboard
+    // kept another one, that becomes the stored entry and the write fails as refused.
     void tap_dance_set(int idx, const TapDanceEntry& entry);
     nlohmann::json save_tap_dance() const;
     // Every element is checked before the first write.

@@ -1,12 +1,12 @@
 #include "gui/editor/combos_editor.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "core/commands/constants.h"
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/editor/dynamic_entry_ui.h"
@@ -87,18 +87,14 @@ void Combos::rebuild_entries()
 
 void Combos::on_key_changed()
 {
-    if (!live_keyboard())
-        return;
-    for (ComboEntryUI* page : combo_entries) {
-        const int x = page->idx;
-        try {
-            write_dynamic_entry(*keyboard, DYNAMIC_KELO_COMBO_SET, x, keyboard->combo_entries,
-                                [&] { keyboard->combo_set(x, page->save()); });
-        } catch (...) {
-            // Show what the keyboard object holds: a refused or unwritten value is gone.
-            if (live_keyboard())
-                page->load(keyboard->combo_get(x));
-            throw;
-        }
-    }
+    write_pages(
+        QCoreApplication::translate("Combos", "组合键"), combo_entries,
+        [](Keyboard& kb, int x) { return kb.combo_get(x); },
+        [](Keyboard& kb, int x, const ComboEntry& entry) { kb.combo_set(x, entry); });
+}
+
+void Combos::reload_page(int idx)
+{
+    if (idx < combo_entries.size())
+        combo_entries[idx]->load(keyboard->combo_get(idx));
 }

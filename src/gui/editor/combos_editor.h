@@ -55,5 +55,6 @@ public:
 private:
     int entry_count(const Keyboard& keyboard) const override;
     void rebuild_entries() override;
+    void reload_page(int idx) override;
     void on_key_changed();
 };

@@ -1,6 +1,7 @@
 #include "gui/editor/key_override_editor.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 
-#include "core/commands/constants.h"
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/editor/dynamic_entry_ui.h"
@@ -154,19 +154,14 @@ void KeyOverride::rebuild_entries()
 
 void KeyOverride::on_changed()
 {
-    if (!live_keyboard())
-        return;
-    for (KeyOverrideEntryUI* page : key_override_entries) {
-        const int x = page->idx;
-        try {
-            write_dynamic_entry(*keyboard, DYNAMIC_KELO_KEY_OVERRIDE_SET, x,
-                                keyboard->key_override_entries,
-                                [&] { keyboard->key_override_set(x, page->save()); });
-        } catch (...) {
-            // Show what the keyboard object holds: a refused or unwritten value is gone.
-            if (live_keyboard())
-                page->load(keyboard->key_override_get(x));
-            throw;
-        }
-    }
+    write_pages(
+        QCoreApplication::translate("KeyOverride", "键值覆盖"), key_override_entries,
+        [](Keyboard& kb, int x) { return kb.key_override_get(x); },
+        [](Keyboard& kb, int x, const KeyOverrideEntry& entry) { kb.key_override_set(x, entry); });
+}
+
+void KeyOverride::reload_page(int idx)
+{
+    if (idx < key_override_entries.size())
+        key_override_entries[idx]->load(keyboard->key_override_get(idx));
 }

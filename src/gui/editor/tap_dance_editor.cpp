@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "core/commands/constants.h"
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/editor/dynamic_entry_ui.h"
@@ -136,24 +135,19 @@ void TapDance::update_modified_state()
 
 void TapDance::on_save()
 {
-    if (!live_keyboard())
-        return;
-    for (TapDanceEntryUI* page : tap_dance_entries) {
-        const int x = page->idx;
-        try {
-            write_dynamic_entry(*keyboard, DYNAMIC_KELO_TAP_DANCE_SET, x,
-                                keyboard->tap_dance_entries,
-                                [&] { keyboard->tap_dance_set(x, page->save()); });
-        } catch (...) {
-            // The page shows what the keyboard object holds for the entry: the refused
-            // or unwritten value is gone; a write that got no answer stays stored.
-            if (live_keyboard()) {
-                page->load(keyboard->tap_dance_get(x));
-                update_modified_state();
-            }
-            throw;
-        }
-    }
+    write_pages(
+        QCoreApplication::translate("TapDance", "按键复用"), tap_dance_entries,
+        [](Keyboard& kb, int x) { return kb.tap_dance_get(x); },
+        [](Keyboard& kb, int x, const TapDanceEntry& entry) { kb.tap_dance_set(x, entry); });
+    update_modified_state();
+}
+
+void TapDance::reload_page(int idx)
+{
+    // The page shows what the keyboard object holds: an undone, refused or unwritten
+    // value is gone; a write that got no answer stays stored.
+    if (idx < tap_dance_entries.size())
+        tap_dance_entries[idx]->load(keyboard->tap_dance_get(idx));
     update_modified_state();
 }
 

@@ -72,6 +72,7 @@ public:
 private:
     int entry_count(const Keyboard& keyboard) const override;
     void rebuild_entries() override;
+    void reload_page(int idx) override;
     void reload_entries();
     void update_modified_state();
     void on_key_changed();
