@@ -6,6 +6,7 @@
 #include "gui/editor/indicator_configurator.h"
 #include "gui/editor/rgb_configurator.h"
 #include "tests/lighting_gui/lighting_fixture.h"
+#include "tests/support/test_main.h"
 
 class TestMenuLighting : public QObject {
     Q_OBJECT
@@ -67,5 +68,5 @@ void TestMenuLighting::no_lighting_tabs()
     set_hid_sleep(previous_sleep);
 }
 
-QTEST_MAIN(TestMenuLighting)
+KELO_GUI_TEST_MAIN(TestMenuLighting)
 #include "test_menu_lighting.moc"
