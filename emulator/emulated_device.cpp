@@ -90,10 +90,32 @@ int EmulatedDevice::reply_delay_ms() const
     return reply_delay_ms_;
 }
 
-void EmulatedDevice::refuse_open(const QString& error)
+void EmulatedDevice::refuse_open(const QString& error, bool denied)
 {
     std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
     open_refusal_ = error;
+    open_denied_ = denied;
+}
+
+bool EmulatedDevice::open_denied() const
+{
+    std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
+    return open_denied_;
+}
+
+void EmulatedDevice::fail_writes(int n)
+{
+    std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
+    failing_writes_ = n > 0 ? n : 0;
+}
+
+bool EmulatedDevice::take_write_failure()
+{
+    std::lock_guard<std::recursive_mutex> lock(emulator_mutex());
+    if (failing_writes_ == 0)
+        return false;
+    --failing_writes_;
+    return true;
 }
 
 QString EmulatedDevice::open_refusal() const

@@ -58,10 +58,17 @@ public:
     // Every reply takes this long to reach the host (a slow keyboard); 0 for none.
     void set_reply_delay_ms(int ms);
     int reply_delay_ms() const;
-    // Every interface refuses to open with this reason (a hidraw node without
-    // permission); empty opens normally again.
-    void refuse_open(const QString& error);
+    // Every interface refuses to open with this reason: a hidraw node without
+    // permission, or with denied false a node that fails for another reason. Empty
+    // opens normally again.
+    void refuse_open(const QString& error, bool denied = true);
     QString open_refusal() const;
+    bool open_denied() const;
+    // The next n writes fail with an I/O error while the device stays on the bus (a
+    // busy keyboard's write time-out on some systems); nothing reaches the keyboard.
+    void fail_writes(int n);
+    // Takes one injected write failure; true when there was one.
+    bool take_write_failure();
 
 protected:
     // Answers one report; an empty list when the device sends nothing back.
@@ -79,4 +86,6 @@ private:
     int disconnect_after_ = -1;
     int reply_delay_ms_ = 0;
     QString open_refusal_;
+    bool open_denied_ = true;
+    int failing_writes_ = 0;
 };

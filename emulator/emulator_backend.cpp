@@ -20,7 +20,8 @@ public:
     int write(const QByteArray& report) override
     {
         Lock lock(emulator_mutex());
-        if (!alive() || !accepts_output_ || report.isEmpty() || report[0] != '\0')
+        if (!alive() || !accepts_output_ || report.isEmpty() || report[0] != '\0' ||
+            device_->take_write_failure())
             return -1;
         for (const EmulatedReply& r : device_->deliver(report.mid(1)))
             queue_.push_back(r);
@@ -46,6 +47,12 @@ public:
         // Nothing pending: a time-out while the device is there, an I/O error once
         // it has gone. No real waiting either way.
         return alive() ? 0 : -1;
+    }
+
+    bool gone() override
+    {
+        Lock lock(emulator_mutex());
+        return !alive();
     }
 
 private:
@@ -191,7 +198,7 @@ QList<HidDeviceInfo> EmulatorBackend::enumerate()
     return out;
 }
 
-std::unique_ptr<HidHandle> EmulatorBackend::open_path(const QByteArray& path, QString* error)
+std::unique_ptr<HidHandle> EmulatorBackend::open_path(const QByteArray& path, HidOpenError* error)
 {
     Lock lock(emulator_mutex());
     for (const Slot& s : slots_) {
@@ -202,7 +209,7 @@ std::unique_ptr<HidHandle> EmulatorBackend::open_path(const QByteArray& path, QS
                 continue;
             if (!s.device->open_refusal().isEmpty()) {
                 if (error)
-                    *error = s.device->open_refusal();
+                    *error = HidOpenError{s.device->open_refusal(), s.device->open_denied()};
                 return nullptr;
             }
             // Only the raw-HID interface of a keyboard takes output reports; the
@@ -212,6 +219,6 @@ std::unique_ptr<HidHandle> EmulatorBackend::open_path(const QByteArray& path, QS
         }
     }
     if (error)
-        *error = "no such device";
+        *error = HidOpenError{"no such device", false};
     return nullptr;
 }

@@ -45,7 +45,8 @@ public:
     void record(const EmulatedDevice* device, const QByteArray& bytes);
 
     QList<HidDeviceInfo> enumerate() override;
-    std::unique_ptr<HidHandle> open_path(const QByteArray& path, QString* error = nullptr) override;
+    std::unique_ptr<HidHandle> open_path(const QByteArray& path,
+                                         HidOpenError* error = nullptr) override;
 
 private:
     struct Slot {

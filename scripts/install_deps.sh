@@ -9,6 +9,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-wqy-microhei qttranslations5-l10n
   desktop-file-utils appstream
+  dpkg-dev help2man lintian
+  g++-mingw-w64-x86-64
 )
 if [ "${1:-}" = "--with-display" ]; then
   packages+=(xvfb xauth x11-utils imagemagick xdotool)

@@ -24,12 +24,34 @@ struct Bus {
     EmulatorBackend backend;
     EmulatedKeyboard* keyboard = nullptr;
 };
+
+// The first input byte says what the target mends before flashing. A mutated file
+// almost never carries the digest of its own payload (nor the right UID), so without
+// mending every input would stop at the checks and none would reach the transfer.
+// Inputs that mend nothing keep fuzzing the checks themselves.
+enum Mend : uint8_t { MEND_DIGEST = 1, MEND_UID = 2 };
+
+QByteArray mended(const QByteArray& file, uint8_t mend, const QByteArray& uid)
+{
+    if (file.size() < FIRMWARE_HEADER_SIZE)
+        return file;
+    QByteArray out = file;
+    if (mend & MEND_UID)
+        out.replace(8, FIRMWARE_UID_SIZE, uid);
+    if (mend & MEND_DIGEST)
+        out.replace(32, 32, payload_sha256(out));
+    return out;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Bus bus;
-    QByteArray file(reinterpret_cast<const char*>(data), int(size));
+    if (size == 0)
+        return 0;
+    const QByteArray file =
+        mended(QByteArray(reinterpret_cast<const char*>(data + 1), int(size - 1)), data[0],
+               bus.keyboard->bootloader()->uid());
     bus.backend.replace(bus.keyboard, bus.keyboard->bootloader());
     std::shared_ptr<KeloDevice> bootloader;
     for (const auto& d : find_kelo_devices(nlohmann::json(), true))

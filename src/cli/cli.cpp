@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app/errors.h"
+#include "core/app/shipped_files.h"
 #include "core/device/kelo_device.h"
 #include "core/firmware/firmware_file.h"
 #include "core/firmware/firmware_worker.h"
@@ -60,29 +61,13 @@ nlohmann::json load_via_stack()
     return stack.is_discarded() ? nlohmann::json() : stack;
 }
 
-QString find_resource(const QString& name)
-{
-    QStringList dirs;
-    if (QCoreApplication::instance()) {
-        QString exe_dir = QCoreApplication::applicationDirPath();
-        dirs << QDir(exe_dir).filePath("resources") << QDir(exe_dir).filePath("../share/kelo-zq");
-    }
-    dirs << QString(KELO_CLI_RESOURCE_DIR);
-    for (const QString& dir : dirs) {
-        QFileInfo f(QDir(dir).filePath(name));
-        if (f.exists())
-            return f.absoluteFilePath();
-    }
-    return QString();
-}
-
 // Keyboard loads read, and restores write, only the QMK settings this definition names:
 // the window loads the same file at start.
 void load_settings_definition(QTextStream& err)
 {
     if (!QmkSettings::qsid_fields().empty())
         return;
-    QString path = find_resource("qmk_settings.json");
+    QString path = shipped_files::find("qmk_settings.json");
     try {
         if (path.isEmpty())
             throw RuntimeError("qmk_settings.json is not installed");

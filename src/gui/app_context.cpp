@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 
+#include "core/app/shipped_files.h"
 #include "gui/kelo_application.h"
 #include "kelo_version.h"
 
@@ -24,19 +26,11 @@ QString shell_quote(const QString& s)
     out.replace('\'', "'\\''");
     return "'" + out + "'";
 }
-
-bool inside(const QString& path, const QString& root)
-{
-    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-    return !r.isEmpty() && (p == r || p.startsWith(r + '/'));
-}
 }  // namespace
 
 AppContext::AppContext(int& argc, char** argv)
 {
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("Kelo");
+    set_application_identity();
     app_ = std::make_unique<KeloApplication>(argc, argv);
     install_qt_translations();
     build_settings_ = {
@@ -45,31 +39,21 @@ AppContext::AppContext(int& argc, char** argv)
 
 AppContext::~AppContext() = default;
 
+void AppContext::set_application_identity()
+{
+    QCoreApplication::setOrganizationName("Kelo");
+    QCoreApplication::setApplicationName("Kelo");
+    QGuiApplication::setDesktopFileName(DESKTOP_ID);
+}
+
 QStringList AppContext::resource_dirs()
 {
-    QString exe_dir =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    QStringList dirs;
-    if (!exe_dir.isEmpty()) {
-        dirs << QDir(exe_dir).filePath("resources")
-             << QDir::cleanPath(QDir(exe_dir).filePath("../share/kelo-zq"));
-    }
-#if defined(KELO_BUILD_ROOT) && defined(KELO_RESOURCE_DIR)
-    // Tests without an application object run from the build tree too.
-    if (exe_dir.isEmpty() || inside(exe_dir, KELO_BUILD_ROOT))
-        dirs << QString(KELO_RESOURCE_DIR);
-#endif
-    return dirs;
+    return shipped_files::dirs();
 }
 
 QString AppContext::find_resource(const QString& name)
 {
-    for (const QString& dir : resource_dirs()) {
-        QFileInfo f(QDir(dir).filePath(name));
-        if (f.exists())
-            return f.absoluteFilePath();
-    }
-    return QString();
+    return shipped_files::find(name);
 }
 
 QString AppContext::udev_rule_command()

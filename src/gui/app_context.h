@@ -21,10 +21,17 @@ public:
     // Full path of a shipped resource file; empty when it is nowhere to be found.
     QString get_resource(const QString& name) const { return find_resource(name); }
 
+    // The desktop entry's id (its file name without ".desktop"): docks and task bars pair
+    // the running window with its menu entry and icon by it.
+    static constexpr const char* DESKTOP_ID = "example.kelo.KeloZQ";
+    // Organisation and application names (they choose the settings, data and cache
+    // folders) and the desktop entry id; the window's class on X11 is the application
+    // name, which the desktop entry names as StartupWMClass.
+    static void set_application_identity();
+
     // Where resources are looked for, first match wins, all relative to the running
     // executable: "resources/" beside it, then the installed data folder
-    // "../share/kelo-zq". The source tree's folder comes last and only for a program
-    // that runs from its build tree, so an installed copy never reads a source path.
+    // "../share/kelo-zq".
     static QStringList resource_dirs();
     static QString find_resource(const QString& name);
 

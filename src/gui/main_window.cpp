@@ -1,7 +1,6 @@
 #include "gui/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,22 +47,13 @@
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/editor/rgb_configurator.h"
 #include "gui/editor/tap_dance_editor.h"
+#include "gui/main_menu.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/keymap_export.h"
 #include "gui/widgets/tabbed_keycodes.h"
 #include "gui/widgets/themes.h"
-#include "kelo_version.h"
-
-#ifndef KELO_VENDOR_SHOP_URL
-#define KELO_VENDOR_SHOP_URL "https://shop.kelo.example/"
-#endif
-#ifndef KELO_WEB_VERSION_URL
-#define KELO_WEB_VERSION_URL "https://web.kelo.example/"
-#endif
-
-static const char* const VENDOR_SHOP_URL = KELO_VENDOR_SHOP_URL;
-static const char* const WEB_VERSION_URL = KELO_WEB_VERSION_URL;
+#include "gui/window_texts.h"
 
 MainWindow* MainWindow::instance_ = nullptr;
 
@@ -71,33 +61,6 @@ namespace {
 QString tr_ctx(const char* context, const char* text)
 {
     return QCoreApplication::translate(context, text);
-}
-
-const char* const NO_DEVICE_PICTURES[3] = {"no_devices_1.png", "no_devices_2.png",
-                                           "no_devices_3.png"};
-
-QString picture_html(const AppContext* ctx, const char* name)
-{
-    QString path = ctx ? ctx->get_resource(name) : QString();
-    if (path.isEmpty()) {
-        for (const QString& dir : AppContext::resource_dirs()) {
-            QFileInfo f(QDir(dir).filePath(name));
-            if (f.exists()) {
-                path = f.absoluteFilePath();
-                break;
-            }
-        }
-    }
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString("<img src=\"data:image/png;base64,%1\">")
-        .arg(QString::fromLatin1(file.readAll().toBase64()));
-}
-
-QString shop_link(const char* style, const QString& text)
-{
-    return QString("<a href=\"%1\" style=\"%2\">%3</a>").arg(VENDOR_SHOP_URL, style, text);
 }
 
 // The central widget asks for no more room than the screen has: a page whose content
@@ -116,18 +79,6 @@ private:
     std::function<QSize()> room_;
 };
 
-QString runtime_line()
-{
-    QString compiler;
-#if defined(__clang__)
-    compiler = QString("Clang %1").arg(__clang_version__);
-#elif defined(__GNUC__)
-    compiler = QString("GCC %1").arg(__VERSION__);
-#elif defined(_MSC_VER)
-    compiler = QString("MSVC %1").arg(_MSC_VER);
-#endif
-    return QString("C++%1 (%2)").arg(__cplusplus / 100 % 100).arg(compiler).trimmed();
-}
 }  // namespace
 
 const char* MainWindow::tab_title(Tab tab)
@@ -379,123 +330,27 @@ QList<BasicEditor*> MainWindow::editors() const
 
 void MainWindow::init_menu()
 {
-    QMenu* file_menu = menuBar()->addMenu(tr_ctx("Menu", "文件"));
-    layout_load_act = new QAction(tr_ctx("MenuFile", "加载保存的布局"), this);
-    layout_load_act->setShortcut(QKeySequence("Ctrl+O"));
-    connect(layout_load_act, &QAction::triggered, this, &MainWindow::on_layout_load);
-    layout_save_act = new QAction(tr_ctx("MenuFile", "保存当前布局"), this);
-    layout_save_act->setShortcut(QKeySequence("Ctrl+S"));
-    connect(layout_save_act, &QAction::triggered, this, &MainWindow::on_layout_save);
-    keymap_export_act = new QAction(tr_ctx("MenuFile", "导出键位图"), this);
-    connect(keymap_export_act, &QAction::triggered, this, &MainWindow::on_keymap_export);
-    auto* exit_act = new QAction(tr_ctx("MenuFile", "退出"), this);
-    exit_act->setShortcut(QKeySequence("Ctrl+Q"));
-    connect(exit_act, &QAction::triggered, this, [this] {
+    menus =
+        new MainMenu(menuBar(), undo_stack, settings.value("keymap").toString(), get_theme(), this);
+    connect(menus, &MainMenu::layout_load_requested, this, &MainWindow::on_layout_load);
+    connect(menus, &MainMenu::layout_save_requested, this, &MainWindow::on_layout_save);
+    connect(menus, &MainMenu::keymap_export_requested, this, &MainWindow::on_keymap_export);
+    connect(menus, &MainMenu::exit_requested, this, [this] {
         store_geometry();
         QApplication::exit(0);
     });
-    file_menu->addAction(layout_load_act);
-    file_menu->addAction(layout_save_act);
-    file_menu->addAction(keymap_export_act);
-    file_menu->addSeparator();
-    file_menu->addAction(exit_act);
+    connect(menus, &MainMenu::find_keycode_requested, this, &MainWindow::find_keycode);
+    connect(menus, &MainMenu::unlock_requested, this, &MainWindow::unlock_keyboard);
+    connect(menus, &MainMenu::lock_requested, this, &MainWindow::lock_keyboard);
+    connect(menus, &MainMenu::reboot_to_bootloader_requested, this,
+            &MainWindow::reboot_to_bootloader);
+    connect(menus, &MainMenu::keyboard_language_chosen, this, &MainWindow::change_keyboard_layout);
+    connect(menus, &MainMenu::theme_chosen, this, &MainWindow::set_theme);
+    connect(menus, &MainMenu::about_keyboard_requested, this, &MainWindow::about_keyboard);
+    connect(menus, &MainMenu::about_program_requested, this, &MainWindow::about_kelo);
+    if (menus->stored_keymap_index() >= 0)
+        change_keyboard_layout(menus->stored_keymap_index());
     update_file_actions();
-
-    // Keymap, encoder and layout-option writes of the open keyboard, undone by writing
-    // the earlier value back.
-    QMenu* edit_menu = menuBar()->addMenu(tr_ctx("Menu", "编辑"));
-    QAction* undo_act = undo_stack->createUndoAction(this, tr_ctx("MenuEdit", "撤销"));
-    undo_act->setShortcut(QKeySequence("Ctrl+Z"));
-    QAction* redo_act = undo_stack->createRedoAction(this, tr_ctx("MenuEdit", "重做"));
-    redo_act->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
-    edit_menu->addAction(undo_act);
-    edit_menu->addAction(redo_act);
-    edit_menu->addSeparator();
-    QAction* find_act = new QAction(tr_ctx("MenuEdit", "查找键码"), this);
-    find_act->setObjectName("find_keycode_act");
-    find_act->setShortcut(QKeySequence::Find);
-    connect(find_act, &QAction::triggered, this, &MainWindow::find_keycode);
-    edit_menu->addAction(find_act);
-
-    QMenu* keyboard_layout_menu = menuBar()->addMenu(tr_ctx("Menu", "键盘布局"));
-    init_keymap_menu(keyboard_layout_menu);
-
-    security_menu = menuBar()->addMenu(tr_ctx("Menu", "安全"));
-    auto* unlock_act = new QAction(tr_ctx("MenuSecurity", "解锁"), this);
-    unlock_act->setShortcut(QKeySequence("Ctrl+U"));
-    connect(unlock_act, &QAction::triggered, this, &MainWindow::unlock_keyboard);
-    auto* lock_act = new QAction(tr_ctx("MenuSecurity", "锁定"), this);
-    lock_act->setShortcut(QKeySequence("Ctrl+L"));
-    connect(lock_act, &QAction::triggered, this, &MainWindow::lock_keyboard);
-    auto* reset_act = new QAction(tr_ctx("MenuSecurity", "重启至引导加载程序"), this);
-    reset_act->setShortcut(QKeySequence("Ctrl+B"));
-    connect(reset_act, &QAction::triggered, this, &MainWindow::reboot_to_bootloader);
-    security_menu->addAction(unlock_act);
-    security_menu->addAction(lock_act);
-    security_menu->addSeparator();
-    security_menu->addAction(reset_act);
-    security_menu->menuAction()->setVisible(false);
-
-    QMenu* theme_menu = menuBar()->addMenu(tr_ctx("Menu", "主题"));
-    init_theme_menu(theme_menu);
-
-    QMenu* about_menu = menuBar()->addMenu(tr_ctx("Menu", "更多"));
-    about_keyboard_act = new QAction("", this);
-    about_keyboard_act->setVisible(false);
-    connect(about_keyboard_act, &QAction::triggered, this, &MainWindow::about_keyboard);
-    auto* about_act = new QAction(tr_ctx("MenuAbout", "更多惊喜..."), this);
-    connect(about_act, &QAction::triggered, this, &MainWindow::about_kelo);
-    about_menu->addAction(about_keyboard_act);
-    about_menu->addAction(about_act);
-}
-
-void MainWindow::init_keymap_menu(QMenu* menu)
-{
-    keymap_group = new QActionGroup(this);
-    keymap_group->setExclusive(true);
-    QString stored = settings.value("keymap").toString();
-    bool checked = false;
-    for (std::size_t i = 0; i < KEYMAPS.size(); ++i) {
-        const KeyboardLanguage& language = KEYMAPS[i];
-        QAction* act = new QAction(language.translated_menu_name(), keymap_group);
-        act->setCheckable(true);
-        act->setData(language.menu_name);
-        int index = int(i);
-        connect(act, &QAction::triggered, this, [this, index] { change_keyboard_layout(index); });
-        if (language.menu_name == stored) {
-            act->setChecked(true);
-            change_keyboard_layout(index);
-            checked = true;
-        }
-        menu->addAction(act);
-    }
-    // The default label policy is already the first language's.
-    if (!checked && !keymap_group->actions().isEmpty())
-        keymap_group->actions().first()->setChecked(true);
-}
-
-void MainWindow::init_theme_menu(QMenu* menu)
-{
-    theme_group = new QActionGroup(this);
-    theme_group->setExclusive(true);
-    QStringList names = {"System"};
-    for (const auto& theme : Theme::themes())
-        names << theme.first;
-    QString current = get_theme();
-    bool checked = false;
-    for (const QString& name : names) {
-        QAction* act = new QAction(tr_ctx("MenuTheme", name.toUtf8().constData()), theme_group);
-        act->setCheckable(true);
-        act->setData(name);
-        if (name == current) {
-            act->setChecked(true);
-            checked = true;
-        }
-        connect(act, &QAction::triggered, this, [this, name] { set_theme(name); });
-        menu->addAction(act);
-    }
-    if (!checked && !theme_group->actions().isEmpty())
-        theme_group->actions().first()->setChecked(true);
 }
 
 void MainWindow::load_via_stack_cache()
@@ -516,66 +371,6 @@ void MainWindow::load_via_stack_cache()
     } catch (const std::exception& e) {
         KLOG_WARNING(QString("Failed to parse stored via_keyboards.json: %1").arg(e.what()));
     }
-}
-
-QString MainWindow::no_devices_text() const
-{
-    QString link =
-        QString(
-            "<a href=\"%1\" style=\"font-size:35px;text-decoration: none;color: #fe0000;\" "
-            "target=\"_blank\">%1</a>")
-            .arg(VENDOR_SHOP_URL);
-    const QString em_spaces = QString(3, QChar(0x2003));
-    QStringList pictures;
-    for (const char* name : NO_DEVICE_PICTURES)
-        pictures << picture_html(appctx_, name);
-    QString text = tr_ctx("MainWindow",
-                          "<br><br>没有兼容的键盘插入---请插入ZQ键盘再点“刷新”按钮.<br><br>"
-                          "还没有键盘？前往定制&选购吧:<br><br>"
-                          "可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br>"
-                          "旋钮-滚轮-摇杆等均可自定义自由发挥，详情扫码咨询！<br><br>"
-                          "%1<br><br>%2")
-                       .arg(link, pictures.join(em_spaces));
-#ifdef Q_OS_LINUX
-    text += tr_ctx("MainWindow",
-                   "<br><br>没有兼容的键盘插入请插入ZQ键盘再点“刷新”按钮. <br><br>"
-                   "还没有键盘？前往选购吧:<br><br>%1")
-                .arg(link);
-#endif
-    return text;
-}
-
-QString MainWindow::unsupported_version_text()
-{
-    return QString("不支持的版本<br><br>前往选购支持的吧:<br><br>") +
-           shop_link("font-size:20px;text-decoration: none;color: #fe0000;",
-                     QString("点我！点我！") + VENDOR_SHOP_URL);
-}
-
-QString MainWindow::connected_text()
-{
-    return QString(
-               "ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><br>前往选购更多好玩的键盘：<br><"
-               "br>") +
-           shop_link("font-size:20px;text-decoration: none;color: #fe0000;",
-                     QString("点我！点我！") + VENDOR_SHOP_URL);
-}
-
-QString MainWindow::about_text() const
-{
-    QString version =
-        appctx_ ? appctx_->build_settings().value("version", KELO_VERSION) : QString(KELO_VERSION);
-    return QString("Kelo-ZQ ") + version + "<br><br>" + runtime_line() + "<br>" + "Qt " +
-           QT_VERSION_STR +
-           "<br><br>可定制支持旋钮-滚轮-摇杆-OLED屏幕等的键盘<br><br>旋钮-滚轮-摇杆-"
-           "全键等都可以自定义的键盘<br><br>" +
-           shop_link("font-size:25px;text-decoration: none;color: #fe0000;",
-                     "→还没键盘？点我！定制&amp;选购吧") +
-           "<br><br>" +
-           QString(
-               "<a href=\"%1\" style=\"font-size:20px;text-decoration: none;color: "
-               "#1380f5;\">Kelo的Web英文版</a>")
-               .arg(WEB_VERSION_URL);
 }
 
 std::shared_ptr<KeloDevice> MainWindow::current_device() const
@@ -650,7 +445,7 @@ void MainWindow::on_device_selected()
         autorefresh->select_device(combobox_devices->currentIndex());
     } catch (const ProtocolError&) {
         unsupported_device_ = true;
-        Dialogs::warning(this, "", unsupported_version_text());
+        Dialogs::warning(this, "", WindowTexts::unsupported_version_text());
     } catch (const std::exception& e) {
         // The old device is closed already and the new one is not usable: editors must
         // not keep working on either of them.
@@ -667,7 +462,7 @@ void MainWindow::on_device_selected()
             const auto& id = kb->keyboard->keyboard_id;
             if (id && std::find(EXAMPLE_KEYBOARDS.begin(), EXAMPLE_KEYBOARDS.end(), *id) !=
                           EXAMPLE_KEYBOARDS.end())
-                Dialogs::warning(this, "", connected_text());
+                Dialogs::warning(this, "", WindowTexts::connected_text());
         }
     }
 
@@ -678,12 +473,11 @@ void MainWindow::on_device_selected()
 void MainWindow::update_file_actions()
 {
     bool keyboard = current_keyboard() && !unsupported_device_;
-    if (layout_load_act)
-        layout_load_act->setEnabled(keyboard && bool(layout_restore));
-    if (layout_save_act)
-        layout_save_act->setEnabled(keyboard && bool(layout_save));
-    if (keymap_export_act)
-        keymap_export_act->setEnabled(keyboard);
+    if (!menus)
+        return;
+    menus->layout_load_act->setEnabled(keyboard && bool(layout_restore));
+    menus->layout_save_act->setEnabled(keyboard && bool(layout_save));
+    menus->keymap_export_act->setEnabled(keyboard);
 }
 
 void MainWindow::rebuild()
@@ -693,12 +487,10 @@ void MainWindow::rebuild()
     if (kb && !kb->keyboard)
         kb = nullptr;
 
-    security_menu->menuAction()->setVisible(kb != nullptr);
-    about_keyboard_act->setVisible(false);
-    if (kb) {
-        about_keyboard_act->setText(QString("关于%1...").arg(kb->title()));
-        about_keyboard_act->setVisible(true);
-    }
+    if (kb)
+        menus->show_keyboard_entries(kb->title());
+    else
+        menus->hide_keyboard_entries();
     update_file_actions();
 
     if (kb && kb->keyboard->get_unlock_in_progress()) {
@@ -763,38 +555,13 @@ void MainWindow::update_pages()
     const bool devices = combobox_devices->count() > 0;
     const bool no_tabs = devices && tabs->count() == 0;
     if (!devices && lbl_no_devices->text().isEmpty())
-        lbl_no_devices->setText(no_devices_text());
+        lbl_no_devices->setText(WindowTexts::no_devices_text(appctx_));
     lbl_no_devices->setVisible(!devices);
     tabs->setVisible(devices && !no_tabs);
     if (no_tabs)
-        lbl_no_tabs->setText(no_tabs_text());
+        lbl_no_tabs->setText(
+            WindowTexts::no_tabs_text(current_device().get(), unsupported_device_));
     lbl_no_tabs->setVisible(no_tabs);
-}
-
-QString MainWindow::no_tabs_text() const
-{
-    std::shared_ptr<KeloDevice> device = current_device();
-    if (!device)
-        return tr_ctx("MainWindow", "请在上方选择一个设备。");
-    const QString title = QString("<b>%1</b><br><br>").arg(device->title().toHtmlEscaped());
-    QString what;
-    if (dynamic_cast<KeloBootloader*>(device.get())) {
-        what = tr_ctx("MainWindow",
-                      "键盘正处于引导加载程序模式，正在等待写入固件文件。<br><br>"
-                      "固件写入后键盘会重启；键盘重新插好后，点“刷新”按钮即可回到键盘设置。");
-    } else if (unsupported_device_) {
-        what = tr_ctx("MainWindow",
-                      "这个键盘的固件版本不受支持，无法在这里设置。<br><br>"
-                      "更新固件后，点“刷新”按钮重新连接。");
-    } else if (!device->is_open()) {
-        what = tr_ctx("MainWindow",
-                      "键盘已断开，或正在重启（例如重启至引导加载程序）。<br><br>"
-                      "稍等片刻，或在键盘重新插好后点“刷新”按钮。");
-    } else {
-        what =
-            tr_ctx("MainWindow", "这个设备没有可以设置的内容。<br><br>点“刷新”按钮重新读取设备。");
-    }
-    return title + what;
 }
 
 QRect MainWindow::available_room() const
@@ -933,7 +700,7 @@ void MainWindow::set_theme(const QString& name)
 
 void MainWindow::about_kelo()
 {
-    Dialogs::about(this, "关于Kelo-ZQ", about_text());
+    Dialogs::about(this, "关于Kelo-ZQ", WindowTexts::about_text(appctx_));
 }
 
 void MainWindow::about_keyboard()

@@ -18,12 +18,10 @@ class KeloDevice;
 class KeloKeyboard;
 class KeymapEditor;
 class LayoutEditor;
+class MainMenu;
 class TabbedKeycodes;
-class QAction;
-class QActionGroup;
 class QComboBox;
 class QLabel;
-class QMenu;
 class QTabWidget;
 class QUndoStack;
 class QToolButton;
@@ -116,26 +114,13 @@ public:
     TabbedKeycodes* tray_keycodes = nullptr;
     // Undoable keyboard writes of the open keyboard; cleared when a device is opened.
     QUndoStack* undo_stack = nullptr;
-    QMenu* security_menu = nullptr;
-    QAction* about_keyboard_act = nullptr;
-    QAction* layout_load_act = nullptr;
-    QAction* layout_save_act = nullptr;
-    QAction* keymap_export_act = nullptr;
-    QActionGroup* keymap_group = nullptr;
-    QActionGroup* theme_group = nullptr;
+    MainMenu* menus = nullptr;
     BasicEditor* current_tab = nullptr;
 
-    // The rich text of the no-devices page (pictures embedded).
-    QString no_devices_text() const;
-    // The text of the page shown for a selected device without tabs.
-    QString no_tabs_text() const;
     // The screen room the window may take: the available area of its screen.
     QRect available_room() const;
     // Stores "size" and "pos"; done on every way out of the program.
     void store_geometry();
-    static QString unsupported_version_text();
-    static QString connected_text();
-    QString about_text() const;
 
 public slots:
     void on_click_refresh();
@@ -165,8 +150,6 @@ private:
     void register_editor(Tab tab, BasicEditor* editor);
     void create_editors();
     void init_menu();
-    void init_keymap_menu(QMenu* menu);
-    void init_theme_menu(QMenu* menu);
     void load_via_stack_cache();
     void update_file_actions();
     // Shows the tabs, the no-devices page or the no-tabs page, whichever applies.

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-
 #include "core/app/errors.h"
+#include "core/app/logger.h"
+#include "gui/error_messages.h"
 
 UncaughtHook* UncaughtHook::instance_ = nullptr;
 UncaughtHook::BoxFunction UncaughtHook::box_;
@@ -37,16 +37,21 @@ QString UncaughtHook::format(const std::exception& e)
 
 void UncaughtHook::report(const std::exception& e)
 {
-    report_text(format(e));
+    deliver(format(e), user_message(e));
 }
 
 void UncaughtHook::report_text(const QString& text)
 {
-    // The previous handling: the error on standard error.
-    QByteArray local = text.toLocal8Bit();
-    std::fprintf(stderr, "%s\n", local.constData());
+    deliver(text, user_message(text));
+}
+
+void UncaughtHook::deliver(const QString& technical, const QString& shown)
+{
+    // The technical text goes to standard error and the log file; the box gets the
+    // user's sentence.
+    KLOG_WARNING(technical.trimmed());
     if (instance_)
-        emit instance_->sig_exception(text);
+        emit instance_->sig_exception(shown);
 }
 
 UncaughtHook::BoxFunction UncaughtHook::set_box_function(BoxFunction fn)
@@ -65,6 +70,8 @@ void UncaughtHook::show_box(const QString& text)
     if (!QApplication::instance())
         return;
     QMessageBox box;
+    // Error texts may quote a user's file or macro: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

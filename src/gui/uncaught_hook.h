@@ -16,12 +16,12 @@ public:
 
     // The installed hook, or nullptr before installation.
     static UncaughtHook* instance();
-    // Formats the error and hands it to the installed hook (from any thread). Without a
-    // hook the text only goes to standard error.
+    // Logs the error (standard error and the log file) and hands the user's sentence for
+    // it to the installed hook, from any thread. Without a hook it is only logged.
     static void report(const std::exception& e);
     static void report_text(const QString& text);
 
-    // The text of the box: call trace when known, a line break, "Kind: message".
+    // The text for the log: call trace when known, a line break, "Kind: message".
     static QString format(const std::exception& e);
 
     // Tests replace the box with a function that records the text.
@@ -32,6 +32,7 @@ signals:
     void sig_exception(const QString& text);
 
 private:
+    static void deliver(const QString& technical, const QString& shown);
     static void show_box(const QString& text);
     static UncaughtHook* instance_;
     static BoxFunction box_;

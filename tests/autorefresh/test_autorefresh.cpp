@@ -264,7 +264,10 @@ void TestAutorefresh::thread_reports_plug_and_stops_quickly()
 class FailingBackend : public HidBackend {
 public:
     QList<HidDeviceInfo> enumerate() override { throw std::runtime_error("bus gone"); }
-    std::unique_ptr<HidHandle> open_path(const QByteArray&, QString*) override { return nullptr; }
+    std::unique_ptr<HidHandle> open_path(const QByteArray&, HidOpenError*) override
+    {
+        return nullptr;
+    }
 };
 
 void TestAutorefresh::thread_errors_reported_once()

@@ -7,6 +7,7 @@
 #include "core/hid/hid_backend.h"
 #include "core/hid/hid_connection.h"
 #include "core/hid/hid_send.h"
+#include "tests/support/error_of.h"
 
 // Declared before the first test data table uses it.
 Q_DECLARE_METATYPE(QList<HidDeviceInfo>)
@@ -18,7 +19,8 @@ struct Script {
     QList<QByteArray> writes;
     QList<QByteArray> replies;
     int write_result = -2;  // -2: the report's own length
-    bool read_error = false;
+    int read_errors = 0;    // the next reads fail with an I/O error
+    bool gone = false;      // the device has left the system
 };
 
 class ScriptedHandle : public HidHandle {
@@ -31,11 +33,14 @@ public:
     }
     int read(QByteArray& out, int max_len, int) override
     {
-        if (s_->read_error)
+        if (s_->read_errors > 0) {
+            --s_->read_errors;
             return -1;
+        }
         out = s_->replies.isEmpty() ? QByteArray() : s_->replies.takeFirst().left(max_len);
         return out.size();
     }
+    bool gone() override { return s_->gone; }
 
 private:
     Script* s_;
@@ -44,17 +49,19 @@ private:
 class ScriptedBackend : public HidBackend {
 public:
     QList<HidDeviceInfo> devices;
-    QSet<QByteArray> unopenable;
+    QSet<QByteArray> unopenable;  // fail for a reason other than permission
+    QSet<QByteArray> denied;
     Script script;
     int opens = 0;
 
     QList<HidDeviceInfo> enumerate() override { return devices; }
-    std::unique_ptr<HidHandle> open_path(const QByteArray& path, QString* error) override
+    std::unique_ptr<HidHandle> open_path(const QByteArray& path, HidOpenError* error) override
     {
         ++opens;
-        if (unopenable.contains(path)) {
+        if (unopenable.contains(path) || denied.contains(path)) {
             if (error)
-                *error = "Permission denied";
+                *error = denied.contains(path) ? HidOpenError{"Permission denied", true}
+                                               : HidOpenError{"Device or resource busy", false};
             return nullptr;
         }
         return std::make_unique<ScriptedHandle>(&script);
@@ -173,26 +180,35 @@ private slots:
         QCOMPARE(sleeps, QList<int>(QVector<int>(attempts - 1, 500).toList()));
     }
 
-    void io_errors_end_the_attempts_at_once()
+    void io_errors_data()
     {
-        // A short write is retried: the device is there.
+        QTest::addColumn<int>("write_result");
+        QTest::addColumn<int>("read_errors");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QString>("error");  // empty: the reply came
+        const QString failed = "failed to communicate with the device";
+        QTest::newRow("short write, retried") << 5 << 0 << false << 3 << failed;
+        QTest::newRow("write error, device still there") << -1 << 0 << false << 3 << failed;
+        QTest::newRow("read error, device still there, answered later")
+            << -2 << 2 << false << 3 << QString();
+        QTest::newRow("write error, device gone") << -1 << 0 << true << 1 << DEVICE_GONE_MESSAGE;
+        QTest::newRow("read error, device gone") << -2 << 1 << true << 1 << DEVICE_GONE_MESSAGE;
+    }
+    void io_errors()
+    {
+        QFETCH(int, write_result);
+        QFETCH(int, read_errors);
+        QFETCH(bool, gone);
+        QFETCH(int, writes);
+        QFETCH(QString, error);
         ScriptedHandle h(&backend.script);
-        backend.script.write_result = 5;
-        QVERIFY_EXCEPTION_THROWN(hid_send(&h, bytes({1}), 3), RuntimeError);
-        QCOMPARE(backend.script.writes.size(), 3);
-        // An I/O error on write or read means the device node has gone: no retries.
-        for (bool read_error : {false, true}) {
-            backend.script = Script();
-            backend.script.write_result = read_error ? -2 : -1;
-            backend.script.read_error = read_error;
-            try {
-                hid_send(&h, bytes({1}), 20);
-                QFAIL("no error");
-            } catch (const RuntimeError& e) {
-                QCOMPARE(e.message(), QString(DEVICE_GONE_MESSAGE));
-            }
-            QCOMPARE(backend.script.writes.size(), 1);
-        }
+        backend.script.write_result = write_result;
+        backend.script.read_errors = read_errors;
+        backend.script.gone = gone;
+        backend.script.replies = {bytes({1, 2})};
+        QCOMPARE(error_of([&] { QCOMPARE(hid_send(&h, bytes({1}), 3), bytes({1, 2})); }), error);
+        QCOMPARE(backend.script.writes.size(), writes);
     }
 
     void pad_and_chunks()
@@ -309,18 +325,24 @@ private slots:
                  QList<QByteArray>{bytes({0, 'V', 'C', 1}) + QByteArray(61, '\0')});
     }
 
+    void open_failure_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<int>("opens");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("busy: ten attempts a second apart") << false << 10 << OPEN_FAILED_MESSAGE;
+        QTest::newRow("no permission: final at once") << true << 1 << OPEN_DENIED_MESSAGE;
+    }
     void open_failure()
     {
-        backend.unopenable = {"gone"};
-        KeloBootloader bl(record("gone", 1, 2, "kabu:d4f8159c"));
-        try {
-            bl.open();
-            QFAIL("no error");
-        } catch (const RuntimeError& e) {
-            QCOMPARE(e.message(), QString("unable to open the device"));
-        }
-        QCOMPARE(backend.opens, 10);
-        QCOMPARE(sleeps, QList<int>(QVector<int>(10, 1000).toList()));
+        QFETCH(bool, denied);
+        QFETCH(int, opens);
+        QFETCH(QString, error);
+        (denied ? backend.denied : backend.unopenable) = {"locked"};
+        KeloBootloader bl(record("locked", 1, 2, "kabu:d4f8159c"));
+        QCOMPARE(error_of([&] { bl.open(); }), error);
+        QCOMPARE(backend.opens, opens);
+        QCOMPARE(sleeps, QList<int>(QVector<int>(denied ? 0 : 10, 1000).toList()));
         QCOMPARE(bl.get_uid(), QByteArray());
     }
 

@@ -10,6 +10,7 @@
 #include "dynamic_editor_fixture.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/editor/editor_container.h"
+#include "gui/error_messages.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
@@ -17,6 +18,8 @@
 #include "gui/widgets/lazy_page.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -125,7 +128,8 @@ private:
     void pick(KeyWidget* chooser, int code);
     QList<QByteArray> requests() const;
 
-    std::unique_ptr<EmulatorBackend> bus;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* bus = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
     QStringList error_boxes;
@@ -134,24 +138,18 @@ private:
 void TestDynamicEditorsWindow::initTestCase()
 {
     QSettings("Kelo", "Kelo").clear();
-    Dialogs::set_test_mode(true);
-    UncaughtHook::set_box_function([this](const QString& text) { error_boxes << text; });
-    set_hid_sleep([](int) {});
-    bus = std::make_unique<EmulatorBackend>();
-    set_hid_backend(bus.get());
+    fixture = std::make_unique<WindowFixture>(&error_boxes);
+    bus = &fixture->bus;
     // One window for every case, as in the program: its editors are made once and
     // rebuilt for each keyboard.
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
     window->show();
 }
 
 void TestDynamicEditorsWindow::cleanupTestCase()
 {
     window.reset();
-    set_hid_backend(nullptr);
-    bus.reset();
-    set_hid_sleep({});
-    Dialogs::set_test_mode(false);
+    fixture.reset();
 }
 
 void TestDynamicEditorsWindow::init()
@@ -284,9 +282,9 @@ void TestDynamicEditorsWindow::refused_write_shows_the_keyboard_value()
     emulated->fail_status(1, 0x02);
     pick(t.key(1), 0x1E);
     QCOMPARE(error_boxes.size(), 1);
-    QVERIFY2(error_boxes.first().contains(
-                 QString("the device refused dynamic=%1 entry 1 (status 2)").arg(t.set_code)),
-             qPrintable(error_boxes.first()));
+    QCOMPARE(
+        error_boxes.first(),
+        user_message(QString("the device refused dynamic=%1 entry 1 (status 2)").arg(t.set_code)));
     QCOMPARE(emulated_first_field(emulated, kind, 1), 0x04);
     QCOMPARE(t.key(1)->keycode, 0x04);
     QCOMPARE(t.stored(1), 0x04);
@@ -338,15 +336,6 @@ void TestDynamicEditorsWindow::keyboard_going_away()
     QCOMPARE(error_boxes.size(), 1);
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloDynamicEditorsTest");
-    UncaughtHook hook;
-    TestDynamicEditorsWindow tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestDynamicEditorsWindow)
 
 #include "test_dynamic_editors_window.moc"

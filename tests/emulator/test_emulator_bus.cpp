@@ -1,8 +1,10 @@
 #include <QtTest>
 
 #include "core/app/errors.h"
+#include "core/device/kelo_device.h"
 #include "core/hid/hid_send.h"
 #include "tests/support/emulator_fixture.h"
+#include "tests/support/error_of.h"
 
 namespace {
 QByteArray kabu(std::initializer_list<int> bytes)
@@ -43,6 +45,8 @@ private slots:
     void short_and_foreign_reports();
     void lost_and_late_replies();
     void disconnect_mid_operation();
+    void io_errors_of_a_keyboard_still_there();
+    void open_refusals();
     void replug_invalidates_handles();
     void reboot_needs_unlock();
     void bootloader_commands_data();
@@ -130,6 +134,53 @@ void TestEmulatorBus::disconnect_mid_operation()
     QByteArray out;
     QCOMPARE(f.raw()->read(out, 32, 500), -1);
     QVERIFY_EXCEPTION_THROWN(f.send({0x11}), RuntimeError);
+}
+
+void TestEmulatorBus::io_errors_of_a_keyboard_still_there()
+{
+    EmulatorFixture f;
+    f.keyboard->reload();
+    // Two writes time out (an I/O error on some systems): the third attempt lands.
+    f.emu->fail_writes(2);
+    f.slept_ms = 0;
+    f.keyboard->set_key(0, 0, 1, 0x0A1B);
+    QCOMPARE(f.emu->keycode(0, 0, 1), quint16(0x0A1B));
+    QCOMPARE(f.slept_ms, 1000);
+    // A keyboard that keeps failing is reported as not answering, not as gone.
+    f.emu->fail_writes(100);
+    f.slept_ms = 0;
+    QCOMPARE(error_of([&] { f.keyboard->set_key(0, 0, 1, 0x0A1C); }),
+             QString("failed to communicate with the device"));
+    QCOMPARE(f.slept_ms, 19 * 500);
+    QVERIFY(f.emu->plugged());
+    // Unplugged: gone at the first error, without pauses.
+    f.emu->fail_writes(0);
+    f.backend.unplug(f.emu);
+    f.slept_ms = 0;
+    QCOMPARE(error_of([&] { f.keyboard->set_key(0, 0, 1, 0x0A1D); }), QString(DEVICE_GONE_MESSAGE));
+    QCOMPARE(f.slept_ms, 0);
+}
+
+void TestEmulatorBus::open_refusals()
+{
+    EmulatorFixture f;
+    const HidDeviceInfo raw = [&] {
+        for (const HidDeviceInfo& d : f.backend.enumerate())
+            if (d.usage_page == RAWHID_USAGE_PAGE)
+                return d;
+        return HidDeviceInfo();
+    }();
+    KeloKeyboard device(raw);
+    f.emu->refuse_open("Permission denied");
+    f.slept_ms = 0;
+    QCOMPARE(error_of([&] { device.open(); }), QString(OPEN_DENIED_MESSAGE));
+    QCOMPARE(f.slept_ms, 0);
+    f.emu->refuse_open("Device or resource busy", false);
+    QCOMPARE(error_of([&] { device.open(); }), QString(OPEN_FAILED_MESSAGE));
+    QCOMPARE(f.slept_ms, 10 * 1000);
+    f.emu->refuse_open(QString());
+    device.open();
+    QVERIFY(device.keyboard && device.is_open());
 }
 
 void TestEmulatorBus::replug_invalidates_handles()

@@ -25,6 +25,8 @@
 #include "gui/uncaught_hook.h"
 #include "tests/support/firmware_fixture.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 // The firmware tab inside the real main window, against the emulated keyboard and its
 // bootloader, end to end.
@@ -57,29 +59,26 @@ private:
     }
     QList<QByteArray> keyboard_requests() const;
 
-    std::unique_ptr<EmulatorBackend> backend;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* backend = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
     FirmwareFlasher* flasher = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
-    SleepFunction previous_sleep;
     qint64 clock = 0;
 };
 
 void TestFirmwareFlasher::init()
 {
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
+    fixture = std::make_unique<WindowFixture>();
+    backend = &fixture->bus;
     dir = std::make_unique<QTemporaryDir>();
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
 
     EmulatedKeyboardConfig config = keymap_test_config();
     config.definition["kelo"] = {{"kabu", true}};
-    backend = std::make_unique<EmulatorBackend>();
     emulated = backend->add_keyboard(config);
-    set_hid_backend(backend.get());
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
     for (BasicEditor* e : window->editors())
         if (auto* f = dynamic_cast<FirmwareFlasher*>(e))
             flasher = f;
@@ -94,10 +93,7 @@ void TestFirmwareFlasher::cleanup()
 {
     window.reset();
     flasher = nullptr;
-    set_hid_backend(nullptr);
-    backend.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 QString TestFirmwareFlasher::write_file(const QByteArray& bytes, const QString& name)
@@ -396,15 +392,6 @@ void TestFirmwareFlasher::keyboard_gone_before_flash()
     QVERIFY(Dialogs::shown().size() == 1);  // the file dialog, no error box
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloFlasherTest");
-    UncaughtHook hook;
-    TestFirmwareFlasher test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestFirmwareFlasher)
 
 #include "test_firmware_flasher.moc"

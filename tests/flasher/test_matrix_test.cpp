@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +25,8 @@
 #include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 // The matrix tester: its reading of the switch-state reply, and the tab in the real
 // window against the emulated keyboard.
@@ -35,6 +41,7 @@ private slots:
     void validity_data();
     void validity();
     void presses_set_marks();
+    void builders_check();
     void locked_keyboard_offers_unlock();
     void keyboard_gone_stops_silently_data();
     void keyboard_gone_stops_silently();
@@ -45,36 +52,31 @@ private:
     void show_matrix_tab();
     KeyItem* key(int row, int col) const;
 
-    std::unique_ptr<EmulatorBackend> backend;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* backend = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
     MatrixTest* tester = nullptr;
-    SleepFunction previous_sleep;
+    qint64 clock_ms = 0;
 };
 
 void TestMatrixTest::init()
 {
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
+    fixture = std::make_unique<WindowFixture>();
+    backend = &fixture->bus;
 }
 
 void TestMatrixTest::cleanup()
 {
     window.reset();
     tester = nullptr;
-    set_hid_backend(nullptr);
-    backend.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 void TestMatrixTest::start(const EmulatedKeyboardConfig& config)
 {
-    backend = std::make_unique<EmulatorBackend>();
     emulated = backend->add_keyboard(config);
-    set_hid_backend(backend.get());
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
     for (BasicEditor* e : window->editors())
         if (auto* m = dynamic_cast<MatrixTest*>(e))
             tester = m;
@@ -227,6 +229,80 @@ void TestMatrixTest::presses_set_marks()
     QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(nullptr));
 }
 
+void TestMatrixTest::builders_check()
+{
+    start();
+    emulated->hold_unlock_keys();
+    window->unlock_keyboard();
+    emulated->release_all();
+    clock_ms = 0;
+    tester->set_clock([this] { return clock_ms; });
+    show_matrix_tab();
+    QTRY_COMPARE(tester->status_lbl->text(), QString("已测试 0 / 6 个按键，还剩 6 个"));
+
+    // Every press counts once, however many polls it lasts; the key shows its count.
+    for (int i = 0; i < 2; ++i) {
+        emulated->press(0, 1);
+        QTRY_VERIFY(key(0, 1)->pressed);
+        QTest::qWait(60);
+        emulated->release(0, 1);
+        QTRY_VERIFY(!key(0, 1)->pressed);
+    }
+    QCOMPARE(tester->tally.value({0, 1}).presses, 2);
+    QCOMPARE(key(0, 1)->text, QString("2"));
+    QCOMPARE(tester->status_lbl->text(), QString("已测试 1 / 6 个按键，还剩 5 个"));
+
+    // Held down past the limit: stuck, in red, named in the status line and the report.
+    emulated->press(1, 0);
+    QTRY_VERIFY(key(1, 0)->pressed);
+    clock_ms += MatrixTest::STUCK_MS - 1;
+    QTest::qWait(60);
+    QVERIFY(tester->stuck().isEmpty());
+    clock_ms += 1;
+    QTRY_COMPARE(key(1, 0)->text, QString("卡住"));
+    QVERIFY(key(1, 0)->color.has_value());
+    QVERIFY(tester->status_lbl->text().contains("可能卡住或短路"));
+    QVERIFY(tester->status_lbl->text().contains("(行 1, 列 0)"));
+    emulated->release(1, 0);
+    QTRY_COMPARE(key(1, 0)->text, QString("1"));
+
+    // The report names the keyboard, the keys never pressed and the stuck one.
+    tester->copy_btn->click();
+    const QString report = QGuiApplication::clipboard()->text();
+    QCOMPARE(report, tester->report());
+    QVERIFY(report.contains("键盘: " + window->combobox_devices->currentText()));
+    QVERIFY(report.contains(QDate::currentDate().toString("yyyy-MM-dd")));
+    QVERIFY2(report.contains("从未按下的按键 (4):\n  KC_A (行 0, 列 0)\n"), qPrintable(report));
+    QVERIFY(report.contains("(行 0, 列 2)") && report.contains("(行 0, 列 3)") &&
+            report.contains("(行 1, 列 1)"));
+    QVERIFY(!report.contains("(行 0, 列 1)"));
+    QVERIFY(report.contains("按住超过 3 秒的按键 (1):\n  "));
+
+    QTemporaryDir dir;
+    Dialogs::set_next_file_name(dir.filePath("report.txt"));
+    tester->save_btn->click();
+    QFile saved(dir.filePath("report.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), tester->report());
+
+    // Every key of the layout pressed once.
+    for (auto [row, col] : {std::pair{0, 0}, {0, 2}, {0, 3}, {1, 1}}) {
+        emulated->press(row, col);
+        QTRY_VERIFY(key(row, col)->pressed);
+        emulated->release(row, col);
+        QTRY_VERIFY(!key(row, col)->pressed);
+    }
+    QVERIFY(tester->status_lbl->text().startsWith("全部按键已测试"));
+    QVERIFY(tester->report().contains("从未按下的按键 (0):\n  无\n"));
+
+    // Reset starts the test again.
+    tester->reset_btn->click();
+    QVERIFY(tester->tally.isEmpty());
+    QCOMPARE(key(0, 1)->text, QString());
+    QVERIFY(!key(1, 0)->color.has_value());
+    QCOMPARE(tester->status_lbl->text(), QString("已测试 0 / 6 个按键，还剩 6 个"));
+}
+
 void TestMatrixTest::locked_keyboard_offers_unlock()
 {
     start();
@@ -274,15 +350,6 @@ void TestMatrixTest::keyboard_gone_stops_silently()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloMatrixTest");
-    UncaughtHook hook;
-    TestMatrixTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestMatrixTest)
 
 #include "test_matrix_test.moc"

@@ -24,6 +24,8 @@
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/tabbed_keycodes.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 // The keymap editor inside the real main window: File menu layout files and the
 // Security menu's unlock, lock and reboot.
@@ -39,10 +41,10 @@ private slots:
     void ctrl_f_search_assigns_first_hit();
 
 private:
-    std::unique_ptr<EmulatorBackend> backend;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* backend = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
-    SleepFunction previous_sleep;
 
     KeyItem* key(int row, int col) const
     {
@@ -55,22 +57,16 @@ private:
 
 void TestKeymapWindow::init()
 {
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
-    backend = std::make_unique<EmulatorBackend>();
+    fixture = std::make_unique<WindowFixture>();
+    backend = &fixture->bus;
     emulated = backend->add_keyboard(keymap_test_config());
-    set_hid_backend(backend.get());
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
 }
 
 void TestKeymapWindow::cleanup()
 {
     window.reset();
-    set_hid_backend(nullptr);
-    backend.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 void TestKeymapWindow::file_menu_save_then_restore()
@@ -238,15 +234,6 @@ void TestKeymapWindow::ctrl_f_search_assigns_first_hit()
     QVERIFY(field->text().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloKeymapWindowTest");
-    UncaughtHook hook;
-    TestKeymapWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestKeymapWindow)
 
 #include "test_keymap_window.moc"

@@ -25,6 +25,8 @@
 #include "gui/widgets/keyboard_widget.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 int qt_warnings = 0;
@@ -73,35 +75,29 @@ private:
     QScrollArea* picker_page() const;
     KeyItem* key(int row, int col) const;
 
-    std::unique_ptr<EmulatorBackend> backend;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* backend = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
     KeymapEditor* editor = nullptr;
-    SleepFunction previous_sleep;
 };
 
 void TestKeymapWindowSize::init()
 {
     QSettings("Kelo", "Kelo").clear();
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
-    backend = std::make_unique<EmulatorBackend>();
+    fixture = std::make_unique<WindowFixture>();
+    backend = &fixture->bus;
     EmulatedKeyboardConfig config = demo_keyboard_config();
     config.demo = false;  // no self-driven unlock or matrix walk
     emulated = backend->add_keyboard(config);
-    set_hid_backend(backend.get());
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
     editor = window->keymap_editor;
 }
 
 void TestKeymapWindowSize::cleanup()
 {
     window.reset();
-    set_hid_backend(nullptr);
-    backend.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 void TestKeymapWindowSize::show_window(QSize size)
@@ -297,15 +293,6 @@ void TestKeymapWindowSize::iso_option_shows_the_enter_key()
     QCOMPARE(key(2, 13), nullptr);
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloKeymapWindowSizeTest");
-    UncaughtHook hook;
-    TestKeymapWindowSize test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestKeymapWindowSize)
 
 #include "test_keymap_window_size.moc"

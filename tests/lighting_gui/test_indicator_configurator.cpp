@@ -9,6 +9,7 @@
 #include "gui/lighting/indicators_handler.h"
 #include "gui/uncaught_hook.h"
 #include "tests/lighting_gui/lighting_fixture.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -229,12 +230,6 @@ void TestIndicatorConfigurator::save_sends_its_own_request()
     QCOMPARE(f.requests(), QList<QByteArray>({req({0x09, 0x0B})}));
 }
 
-int main(int argc, char** argv)
-{
-    KeloApplication app(argc, argv);
-    UncaughtHook hook;
-    TestIndicatorConfigurator test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestIndicatorConfigurator)
 
 #include "test_indicator_configurator.moc"

@@ -11,10 +11,12 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/indicator_configurator.h"
 #include "gui/editor/rgb_configurator.h"
+#include "gui/error_messages.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "tests/lighting_gui/lighting_fixture.h"
+#include "tests/support/test_main.h"
 
 class TestLightingWindow : public QObject {
     Q_OBJECT
@@ -91,7 +93,7 @@ void TestLightingWindow::survives_the_keyboard_going_away()
         QTest::keyClick(led, Qt::Key_Down);
         QCOMPARE(led->currentText(), QString("底灯"));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes[0].contains(DEVICE_GONE_MESSAGE));
+        QCOMPARE(boxes[0], user_message(DEVICE_GONE_MESSAGE));
 
         // A slider step still waiting when the window notices the loss is dropped with
         // its keyboard.
@@ -115,15 +117,6 @@ void TestLightingWindow::survives_the_keyboard_going_away()
     Dialogs::set_test_mode(false);
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloLightingWindowTest");
-    UncaughtHook hook;
-    TestLightingWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestLightingWindow)
 
 #include "test_lighting_window.moc"

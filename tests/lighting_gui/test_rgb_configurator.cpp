@@ -12,6 +12,7 @@
 #include "gui/lighting/lighting_handlers.h"
 #include "gui/uncaught_hook.h"
 #include "tests/lighting_gui/lighting_fixture.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -418,12 +419,6 @@ void TestRgbConfigurator::slider_steps_are_sent_once_each_and_the_last_always()
     QCOMPARE(f.emulated->lighting().rgblight_brightness, quint8(140));
 }
 
-int main(int argc, char** argv)
-{
-    KeloApplication app(argc, argv);
-    UncaughtHook hook;
-    TestRgbConfigurator test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestRgbConfigurator)
 
 #include "test_rgb_configurator.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/app/errors.h"
+#include "core/commands/constants.h"
 #include "core/keycodes/keycodes.h"
 #include "core/macro/macro_buffer.h"
 #include "core/macro/macro_key.h"
@@ -78,6 +79,9 @@ private slots:
     void parse_data();
     void parse();
     void round_trip_v2();
+    void text_bytes_survive_data();
+    void text_bytes_survive();
+    void random_text_bytes_survive();
     void buffer_split_and_join();
     void saved_forms();
     void equality();
@@ -214,6 +218,67 @@ void TestMacroFormat::round_trip_v2()
     const MacroActions v1 = {std::make_shared<ActionText>("ab"),
                              std::make_shared<ActionTap>(QVector<int>{4, 5})};
     QVERIFY(macro_actions_equal(macro_deserialize(macro_serialize(v1, 1), 1), v1));
+}
+
+// Bytes read from a keyboard come back unchanged through the text action and through
+// its saved JSON form (a layout file or the macro text window).
+QByteArray through_json(const QByteArray& bytes)
+{
+    ActionText read(decode_macro_text(bytes));
+    ActionText restored;
+    restored.restore(json::parse(read.save().dump()));
+    return restored.serialize(KELO_PROTOCOL_ADVANCED_MACROS);
+}
+
+void TestMacroFormat::text_bytes_survive_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length");  // characters the text shows
+    QTest::newRow("leading byte-order mark") << QByteArray(
+                                                    "\xEF\xBB\xBF"
+                                                    "ab")
+                                             << 3;
+    QTest::newRow("byte-order mark inside") << QByteArray(
+                                                   "a\xEF\xBB\xBF"
+                                                   "b")
+                                            << 3;
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << 1;
+    QTest::newRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") << 2;
+    QTest::newRow("four-byte sequence") << QByteArray("\xF0\x9F\x98\x80!") << 3;
+    QTest::newRow("noncharacter U+FFFE") << QByteArray("\xEF\xBF\xBE") << 1;
+    QTest::newRow("broken sequence after a mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB") << 3;
+}
+
+void TestMacroFormat::text_bytes_survive()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QCOMPARE(decode_macro_text(bytes).size(), length);
+    QCOMPARE(encode_macro_text(decode_macro_text(bytes)).toHex(), bytes.toHex());
+    QCOMPARE(through_json(bytes).toHex(), bytes.toHex());
+}
+
+void TestMacroFormat::random_text_bytes_survive()
+{
+    // Any bytes but the terminator; marks and pieces of sequences are drawn often.
+    const QList<QByteArray> pieces = {
+        "\xEF\xBB\xBF", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF", "\xBB", "\xF4\x90"};
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        QRandomGenerator rng(seed);
+        QByteArray bytes;
+        const int n = rng.bounded(1, 24);
+        for (int i = 0; i < n; ++i) {
+            if (rng.bounded(2))
+                bytes += pieces[rng.bounded(pieces.size())];
+            else
+                bytes += char(rng.bounded(1, 256));
+        }
+        const QByteArray back = encode_macro_text(decode_macro_text(bytes));
+        QVERIFY2(
+            back == bytes,
+            qPrintable(QString("seed %1: %2").arg(seed).arg(QString::fromLatin1(bytes.toHex()))));
+        QVERIFY2(through_json(bytes) == bytes, qPrintable(QString("seed %1").arg(seed)));
+    }
 }
 
 void TestMacroFormat::buffer_split_and_join()

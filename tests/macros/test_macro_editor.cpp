@@ -76,6 +76,8 @@ private slots:
     void gauge_turns_red_and_save_follows_the_buffer();
     void save_unlocks_then_writes_exactly_the_buffer();
     void revert_rereads_the_keyboard();
+    void untypable_text_is_marked_and_kept_data();
+    void untypable_text_is_marked_and_kept();
     void plus_then_delete_edits_the_key_list();
     void kind_change_keeps_position_and_restriction_data();
     void kind_change_keeps_position_and_restriction();
@@ -145,7 +147,7 @@ void TestMacroEditor::gauge_turns_red_and_save_follows_the_buffer()
 
     // A NUL cannot be stored: said in red, nothing to save.
     field->setText(QString("a") + QChar(0) + "b");
-    QVERIFY(f.editor->lbl_memory->text().contains("U+0000"));
+    QCOMPARE(f.editor->lbl_memory->text(), QString("宏无法保存: 宏0的文本含有 NUL 字符"));
     QCOMPARE(f.editor->lbl_memory->styleSheet(), QString("QLabel { color: red; }"));
     QVERIFY(!f.editor->btn_save->isEnabled());
     QCOMPARE(f.editor->tabs->tabText(0), QString("宏0*"));
@@ -194,7 +196,10 @@ void TestMacroEditor::revert_rereads_the_keyboard()
     MacroFixture f;
     text_field(f.page(0)->lines[0])->setText("changed");
     f.page(1)->btn_add->click();
+    f.editor->tabs->setCurrentIndex(1);
     f.editor->btn_revert->click();
+    // The user stays on the macro being reverted.
+    QCOMPARE(f.editor->tabs->currentIndex(), 1);
     const QList<QByteArray> requests = f.emulated->requests();
     QVERIFY(!requests.isEmpty());
     QCOMPARE(requests[0], req({0x0C}));
@@ -204,6 +209,32 @@ void TestMacroEditor::revert_rereads_the_keyboard()
     QCOMPARE(f.page(1)->lines.size(), 1);
     QVERIFY(!f.editor->btn_save->isEnabled());
     QCOMPARE(f.editor->tabs->tabText(0), QString("宏0"));
+}
+
+void TestMacroEditor::untypable_text_is_marked_and_kept_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("printable ASCII, space to tilde") << "a b~" << false;
+    QTest::newRow("accented letter") << QString::fromUtf8("café") << true;
+    QTest::newRow("Chinese") << QString::fromUtf8("中") << true;
+    QTest::newRow("tab") << "a\tb" << true;
+    QTest::newRow("byte-order mark") << QString(QChar(0xFEFF)) << true;
+}
+
+void TestMacroEditor::untypable_text_is_marked_and_kept()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, marked);
+    MacroFixture f;
+    auto* row = static_cast<ActionTextUI*>(f.page(0)->lines[0]->action_ui);
+    QVERIFY(row->lbl_untypable->isHidden());
+    row->text->setText(text);
+    QCOMPARE(!row->lbl_untypable->isHidden(), marked);
+    // Stored as typed all the same.
+    QCOMPARE(f.editor->serialize().left(text.toUtf8().size() + 1), text.toUtf8() + '\0');
+    row->text->setText("ab");
+    QVERIFY(row->lbl_untypable->isHidden());
 }
 
 void TestMacroEditor::plus_then_delete_edits_the_key_list()
@@ -377,8 +408,13 @@ void TestMacroEditor::apply_text()
         QVERIFY(Dialogs::shown().isEmpty());
     } else {
         QCOMPARE(Dialogs::shown().size(), 1);
-        for (const QString& element : reported)
-            QVERIFY2(Dialogs::shown()[0].text.contains(element), qPrintable(element));
+        QString reasons = Dialogs::shown()[0].text;
+        for (const QString& element : reported) {
+            QVERIFY2(reasons.contains(element), qPrintable(element));
+            reasons.remove(element);
+        }
+        // Each reason is the user's language, not the core's.
+        QVERIFY2(!reasons.contains(QRegularExpression("[A-Za-z]{3,}")), qPrintable(reasons));
     }
     // The page stays usable.
     tab->btn_tap_enter->click();

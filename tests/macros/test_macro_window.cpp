@@ -18,6 +18,7 @@
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "tests/macros/macro_fixture.h"
+#include "tests/support/test_main.h"
 
 // The macros tab inside the real main window, while its keyboard comes and goes.
 class TestMacroWindow : public QObject {
@@ -92,15 +93,6 @@ void TestMacroWindow::survives_its_keyboard_going_away()
     set_hid_sleep(previous_sleep);
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloMacroWindowTest");
-    UncaughtHook hook;
-    TestMacroWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestMacroWindow)
 
 #include "test_macro_window.moc"

@@ -19,6 +19,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 constexpr const char* DENIED = "Permission denied";
@@ -66,24 +67,20 @@ private slots:
     void window_shows_hint_once_and_clears_it();
 
 private:
-    std::unique_ptr<EmulatorBackend> bus;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* bus = nullptr;
 };
 
 void TestPermissionHint::init()
 {
     QSettings("Kelo", "Kelo").clear();
-    Dialogs::clear();
-    Dialogs::set_test_mode(true);
-    bus = std::make_unique<EmulatorBackend>();
-    set_hid_backend(bus.get());
-    set_hid_sleep([](int) {});
+    fixture = std::make_unique<WindowFixture>();
+    bus = &fixture->bus;
 }
 
 void TestPermissionHint::cleanup()
 {
-    set_hid_backend(nullptr);
-    set_hid_sleep({});
-    bus.reset();
+    fixture.reset();
 }
 
 void TestPermissionHint::discovery_reports_refused_interfaces_data()

@@ -67,6 +67,7 @@ private slots:
     void round_trip_sends_only_settings();
     void macro_bytes_survive_save_and_restore_data();
     void macro_bytes_survive_save_and_restore();
+    void random_macro_buffers_survive_save_and_restore();
     void restore_onto_smaller_keyboard();
     void restore_entries_data();
     void restore_entries();
@@ -267,7 +268,13 @@ void TestKeyboardWrites::macro_bytes_survive_save_and_restore_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("plain ASCII") << QByteArray("hello");
-    QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBFab");
+    QTest::newRow("leading byte-order mark") << QByteArray(
+        "\xEF\xBB\xBF"
+        "ab");
+    QTest::newRow("byte-order mark inside") << QByteArray(
+        "a\xEF\xBB\xBF"
+        "b");
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF");
     QTest::newRow("valid high bytes") << QByteArray("\xC3\xA9\xE2\x82\xAC!");
     QTest::newRow("invalid bytes") << QByteArray(
         "\xFF\xFE"
@@ -297,6 +304,48 @@ void TestKeyboardWrites::macro_bytes_survive_save_and_restore()
     fresh.keyboard->reload();
     fresh.keyboard->restore_layout(saved);
     QCOMPARE(fresh.emu->macro_buffer().left(buffer.size()).toHex(), buffer.toHex());
+}
+
+void TestKeyboardWrites::random_macro_buffers_survive_save_and_restore()
+{
+    // Text bytes of every kind between key actions and delays, in every macro.
+    const QList<QByteArray> pieces = {"\xEF\xBB\xBF",
+                                      "\xC3\xA9",
+                                      "\xF0\x9F\x98\x80",
+                                      "\xEF",
+                                      "\x80",
+                                      "\x02",
+                                      "a",
+                                      QByteArray("\x01\x01\x04", 3),
+                                      QByteArray("\x01\x05\x04\x01", 4),
+                                      QByteArray("\x01\x04\x05\x02", 4)};
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        QRandomGenerator rng(seed);
+        EmulatedKeyboardConfig cfg = full_config(1);
+        cfg.macro_buffer_size = 256;
+        QByteArray buffer;
+        for (int m = 0; m < cfg.macro_count; ++m) {
+            const int n = rng.bounded(0, 12);
+            for (int i = 0; i < n; ++i)
+                buffer += pieces[rng.bounded(pieces.size())];
+            buffer += '\0';
+        }
+        cfg.macro_buffer = buffer;
+        QByteArray saved;
+        {
+            EmulatorFixture f(cfg);
+            f.keyboard->reload();
+            saved = f.keyboard->save_layout();
+        }
+        cfg.macro_buffer.clear();
+        EmulatorFixture fresh(cfg);
+        RecordingUnlocker unlocker(fresh.emu);
+        fresh.keyboard->reload();
+        fresh.keyboard->restore_layout(saved);
+        QVERIFY2(
+            fresh.emu->macro_buffer().left(buffer.size()) == buffer,
+            qPrintable(QString("seed %1: %2").arg(seed).arg(QString::fromLatin1(buffer.toHex()))));
+    }
 }
 
 void TestKeyboardWrites::restore_onto_smaller_keyboard()

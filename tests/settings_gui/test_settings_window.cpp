@@ -21,9 +21,12 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/qmk_settings_editor.h"
 #include "gui/kelo_application.h"
+#include "gui/main_menu.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "tests/support/emulator_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 // The settings tab and the About-keyboard entry inside the real main window.
 class TestSettingsWindow : public QObject {
@@ -61,9 +64,9 @@ private:
         return -1;
     }
 
-    std::unique_ptr<EmulatorBackend> bus;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* bus = nullptr;
     std::unique_ptr<MainWindow> window;
-    SleepFunction previous_sleep;
     QStringList error_boxes;
 };
 
@@ -74,22 +77,15 @@ void TestSettingsWindow::initTestCase()
 
 void TestSettingsWindow::init()
 {
-    previous_sleep = set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
     error_boxes.clear();
-    UncaughtHook::set_box_function([this](const QString& text) { error_boxes << text; });
-    bus = std::make_unique<EmulatorBackend>();
-    set_hid_backend(bus.get());
+    fixture = std::make_unique<WindowFixture>(&error_boxes);
+    bus = &fixture->bus;
 }
 
 void TestSettingsWindow::cleanup()
 {
     window.reset();
-    set_hid_backend(nullptr);
-    bus.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep(previous_sleep);
+    fixture.reset();
 }
 
 void TestSettingsWindow::keyboard_going_away_data()
@@ -133,14 +129,14 @@ void TestSettingsWindow::keyboard_going_away()
     editor->reset_settings();
     QCOMPARE(error_boxes.size(), 1);
     // A bootloader has no About-keyboard entry.
-    QVERIFY(!window->about_keyboard_act->isVisible());
+    QVERIFY(!window->menus->about_keyboard_act->isVisible());
 }
 
 void TestSettingsWindow::about_entry_opens_the_dialog()
 {
     bus->add_keyboard(config());
     window = std::make_unique<MainWindow>(nullptr, nullptr, false);
-    QAction* entry = window->about_keyboard_act;
+    QAction* entry = window->menus->about_keyboard_act;
     QVERIFY(entry->isVisible());
     QCOMPARE(entry->text(), QString("关于Kelo Board..."));
     bus->clear_log();
@@ -165,16 +161,6 @@ void TestSettingsWindow::about_entry_opens_the_dialog()
     QVERIFY(error_boxes.isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloSettingsTest");
-    UncaughtHook hook;
-    Unlocker::set_implementation([](BaseProtocol&) {});
-    TestSettingsWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN_WITH(TestSettingsWindow, kelo_test::UNLOCKED)
 
 #include "test_settings_window.moc"

@@ -20,6 +20,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/editor/keymap_editor.h"
 #include "gui/editor/layout_editor.h"
+#include "gui/error_messages.h"
 #include "gui/kelo_application.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
@@ -27,6 +28,8 @@
 #include "gui/widgets/keyboard_widget.h"
 #include "tests/support/error_of.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -70,7 +73,8 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<EmulatorBackend> backend;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* backend = nullptr;
     EmulatedKeyboard* emulated = nullptr;
     std::unique_ptr<MainWindow> window;
     QStringList error_boxes;
@@ -79,26 +83,19 @@ private:
 
 void TestDeviceLifetime::init()
 {
-    set_hid_sleep([](int) {});
-    Dialogs::set_test_mode(true);
-    Dialogs::clear();
     error_boxes.clear();
-    UncaughtHook::set_box_function([this](const QString& text) { error_boxes << text; });
-    backend = std::make_unique<EmulatorBackend>();
+    fixture = std::make_unique<WindowFixture>(&error_boxes);
+    backend = &fixture->bus;
     EmulatedKeyboardConfig config = keymap_test_config();
     config.start_unlocked = true;
     emulated = backend->add_keyboard(config);
-    set_hid_backend(backend.get());
-    window = std::make_unique<MainWindow>(nullptr, nullptr, false);
+    window = WindowFixture::make_window();
 }
 
 void TestDeviceLifetime::cleanup()
 {
     window.reset();
-    set_hid_backend(nullptr);
-    backend.reset();
-    Dialogs::set_test_mode(false);
-    set_hid_sleep({});
+    fixture.reset();
 }
 
 void TestDeviceLifetime::actions_on_a_lost_keyboard_data()
@@ -184,7 +181,7 @@ void TestDeviceLifetime::actions_on_a_lost_keyboard()
 
     QVERIFY2(error_boxes.size() <= 1, qPrintable(error_boxes.join(" | ")));
     for (const QString& text : error_boxes)
-        QVERIFY2(text.contains(DEVICE_GONE_MESSAGE), qPrintable(text));
+        QCOMPARE(text, user_message(DEVICE_GONE_MESSAGE));
     // Nothing reaches a keyboard that has gone (a rebooted one's bootloader included).
     QCOMPARE(backend->log().size(), 0);
 
@@ -222,15 +219,6 @@ void TestDeviceLifetime::requests_on_a_closed_connection_fail_at_once()
     QCOMPARE(error_of([&] { keyboard->set_key(0, 0, 3, 0x09); }), QString(DEVICE_GONE_MESSAGE));
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloDeviceLifetimeTest");
-    UncaughtHook hook;
-    TestDeviceLifetime test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN(TestDeviceLifetime)
 
 #include "test_device_lifetime.moc"

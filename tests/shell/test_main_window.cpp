@@ -32,10 +32,14 @@
 #include "gui/editor/editor_container.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/kelo_application.h"
+#include "gui/main_menu.h"
 #include "gui/main_window.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/themes.h"
+#include "gui/window_texts.h"
+#include "tests/support/test_main.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 nlohmann::json small_definition()
@@ -173,7 +177,8 @@ private:
     ProbeEditor* add_probe(MainWindow& w, MainWindow::Tab tab, const QString& name,
                            ProbeEditor::Rule rule);
 
-    std::unique_ptr<EmulatorBackend> bus;
+    std::unique_ptr<WindowFixture> fixture;
+    EmulatorBackend* bus = nullptr;
     QStringList log;
     QStringList error_boxes;
 };
@@ -182,26 +187,20 @@ void TestMainWindow::init()
 {
     QSettings("Kelo", "Kelo").clear();
     QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
-    Dialogs::clear();
-    Dialogs::set_test_mode(true);
     log.clear();
     error_boxes.clear();
-    UncaughtHook::set_box_function([this](const QString& text) { error_boxes << text; });
-    bus = std::make_unique<EmulatorBackend>();
-    set_hid_backend(bus.get());
-    set_hid_sleep([](int) {});
+    fixture = std::make_unique<WindowFixture>(&error_boxes);
+    bus = &fixture->bus;
 }
 
 void TestMainWindow::cleanup()
 {
-    set_hid_backend(nullptr);
-    set_hid_sleep({});
-    bus.reset();
+    fixture.reset();
 }
 
 std::unique_ptr<MainWindow> TestMainWindow::make_window()
 {
-    return std::make_unique<MainWindow>(nullptr, nullptr, false);
+    return WindowFixture::make_window();
 }
 
 ProbeEditor* TestMainWindow::add_probe(MainWindow& w, MainWindow::Tab tab, const QString& name,
@@ -215,19 +214,19 @@ void TestMainWindow::first_start_defaults()
     auto w = make_window();
     QCOMPARE(w->size(), QSize(1024, 768));
     QCOMPARE(Theme::get_theme(), QString("Dark"));
-    QCOMPARE(checked_action(w->theme_group)->data().toString(), QString("Dark"));
-    QCOMPARE(w->keymap_group->actions().size(), int(KEYMAPS.size()));
-    QCOMPARE(checked_action(w->keymap_group), w->keymap_group->actions().first());
+    QCOMPARE(checked_action(w->menus->theme_group)->data().toString(), QString("Dark"));
+    QCOMPARE(w->menus->keymap_group->actions().size(), int(KEYMAPS.size()));
+    QCOMPARE(checked_action(w->menus->keymap_group), w->menus->keymap_group->actions().first());
     QVERIFY(!QSettings("Kelo", "Kelo").contains("keymap"));
 
     // Nothing plugged: the vendor page instead of the tabs, no keyboard menus.
     QVERIFY(!w->lbl_no_devices->isHidden());
     QVERIFY(w->tabs->isHidden());
     QCOMPARE(w->tabs->count(), 0);
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
-    QVERIFY(!w->about_keyboard_act->isVisible());
-    QVERIFY(!w->layout_load_act->isEnabled());
-    QVERIFY(!w->layout_save_act->isEnabled());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->about_keyboard_act->isVisible());
+    QVERIFY(!w->menus->layout_load_act->isEnabled());
+    QVERIFY(!w->menus->layout_save_act->isEnabled());
     QCOMPARE(w->btn_refresh_devices->text(), QString("刷新"));
     QCOMPARE(w->ui_lock_count, 0);
     QVERIFY(Dialogs::shown().isEmpty());
@@ -330,7 +329,8 @@ void TestMainWindow::page_for_a_device_without_tabs()
         valid += e->valid();
     // Whenever it has no tab (no flasher in this build, or none valid), the page says
     // what the bootloader waits for and how to get the keyboard back.
-    const QString text = w->no_tabs_text();
+    const QString text =
+        WindowTexts::no_tabs_text(w->current_device().get(), w->current_unsupported());
     QVERIFY(text.contains("Kelo Bootloader"));
     QVERIFY(text.contains("引导加载程序"));
     QVERIFY(text.contains("固件"));
@@ -430,9 +430,9 @@ void TestMainWindow::keyboard_selected_rebuilt_and_tabs_in_order()
     QCOMPARE(w->tabs->currentIndex(), 0);
     QVERIFY(!w->tabs->isHidden());
     QVERIFY(w->lbl_no_devices->isHidden());
-    QVERIFY(w->security_menu->menuAction()->isVisible());
-    QVERIFY(w->about_keyboard_act->isVisible());
-    QCOMPARE(w->about_keyboard_act->text(), QString("关于Kelo Board 1..."));
+    QVERIFY(w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(w->menus->about_keyboard_act->isVisible());
+    QCOMPARE(w->menus->about_keyboard_act->text(), QString("关于Kelo Board 1..."));
 }
 
 void TestMainWindow::editor_widgets_survive_tab_refreshes()
@@ -499,8 +499,8 @@ void TestMainWindow::bootloader_gets_only_its_tabs()
 
     QCOMPARE(combo_items(w->combobox_devices), QStringList{"Kelo Bootloader [4B45:4B42]"});
     QCOMPARE(probe_tabs(w->tabs), QStringList{"固件更新:flasher"});
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
-    QVERIFY(!w->about_keyboard_act->isVisible());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->about_keyboard_act->isVisible());
     // Every editor the window holds (probes and real ones alike) is a tab exactly
     // when it is valid for the bootloader.
     int valid = 0;
@@ -561,10 +561,10 @@ void TestMainWindow::reboot_to_bootloader_follows_the_device()
     add_probe(*w, MainWindow::Tab::Keymap, "keymap", ProbeEditor::Keyboards);
     add_probe(*w, MainWindow::Tab::Firmware, "flasher", ProbeEditor::Bootloaders);
     w->on_click_refresh();
-    QVERIFY(w->security_menu->menuAction()->isVisible());
+    QVERIFY(w->menus->security_menu->menuAction()->isVisible());
 
     QAction* reboot = nullptr;
-    for (QAction* a : w->security_menu->actions())
+    for (QAction* a : w->menus->security_menu->actions())
         if (a->text() == "重启至引导加载程序")
             reboot = a;
     QVERIFY(reboot);
@@ -578,7 +578,7 @@ void TestMainWindow::reboot_to_bootloader_follows_the_device()
     QCOMPARE(combo_items(w->combobox_devices), QStringList{"Kelo Bootloader [4B45:4B42]"});
     QVERIFY(dynamic_cast<KeloBootloader*>(w->current_device().get()));
     QCOMPARE(probe_tabs(w->tabs), QStringList{"固件更新:flasher"});
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
     QVERIFY(error_boxes.isEmpty());
 }
 
@@ -595,13 +595,13 @@ void TestMainWindow::unsupported_version_box_and_window_usable()
     QCOMPARE(Dialogs::shown().size(), 1);
     QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Warning);
     QCOMPARE(Dialogs::shown().first().title, QString());
-    QCOMPARE(Dialogs::shown().first().text, MainWindow::unsupported_version_text());
+    QCOMPARE(Dialogs::shown().first().text, WindowTexts::unsupported_version_text());
     QVERIFY(error_boxes.isEmpty());
     // The editors see no keyboard: no tabs, no keyboard menus, no layout files.
     QVERIFY(log.contains("keymap:rebuild:none"));
     QCOMPARE(w->tabs->count(), 0);
-    QVERIFY(!w->security_menu->menuAction()->isVisible());
-    QVERIFY(!w->layout_load_act->isEnabled());
+    QVERIFY(!w->menus->security_menu->menuAction()->isVisible());
+    QVERIFY(!w->menus->layout_load_act->isEnabled());
 
     // Still usable: another keyboard is listed and can be chosen.
     bus->add_keyboard(board(2));
@@ -609,7 +609,7 @@ void TestMainWindow::unsupported_version_box_and_window_usable()
     w->combobox_devices->setCurrentIndex(1);
     QVERIFY(w->current_keyboard());
     QCOMPARE(probe_tabs(w->tabs), QStringList{"键位映射:keymap"});
-    QVERIFY(w->security_menu->menuAction()->isVisible());
+    QVERIFY(w->menus->security_menu->menuAction()->isVisible());
 }
 
 void TestMainWindow::open_error_shows_one_box()
@@ -647,7 +647,7 @@ void TestMainWindow::example_keyboard_greeted_on_every_open()
     bus->add_keyboard(c);
     bus->add_keyboard(board(2));
     auto w = make_window();
-    QCOMPARE(Dialogs::shown_texts(), QStringList{MainWindow::connected_text()});
+    QCOMPARE(Dialogs::shown_texts(), QStringList{WindowTexts::connected_text()});
     w->on_click_refresh();
     QCOMPARE(Dialogs::shown_texts().size(), 2);
     // Another keyboard: no greeting.
@@ -764,14 +764,14 @@ void TestMainWindow::theme_menu_asks_for_restart_every_time()
     QSettings("Kelo", "Kelo").setValue("theme", "Nord");
     auto w = make_window();
     QCOMPARE(Theme::get_theme(), QString("Nord"));
-    QCOMPARE(checked_action(w->theme_group)->data().toString(), QString("Nord"));
+    QCOMPARE(checked_action(w->menus->theme_group)->data().toString(), QString("Nord"));
     QStringList names;
-    for (QAction* a : w->theme_group->actions())
+    for (QAction* a : w->menus->theme_group->actions())
         names << a->text();
     QCOMPARE(names,
              (QStringList{"System", "Light", "Dark", "Arc", "Nord", "Olivia", "Dracula", "Bliss"}));
 
-    for (QAction* a : w->theme_group->actions())
+    for (QAction* a : w->menus->theme_group->actions())
         if (a->data() == "Light")
             a->trigger();
     w->set_theme("Light");
@@ -784,7 +784,7 @@ void TestMainWindow::theme_menu_asks_for_restart_every_time()
     // A stored unknown theme: "System" is checked.
     QSettings("Kelo", "Kelo").setValue("theme", "Old");
     auto w2 = make_window();
-    QCOMPARE(checked_action(w2->theme_group)->data().toString(), QString("System"));
+    QCOMPARE(checked_action(w2->menus->theme_group)->data().toString(), QString("System"));
     QCOMPARE(Theme::mask_light_factor(), 150);
 }
 
@@ -793,10 +793,10 @@ void TestMainWindow::keyboard_language_menu()
     QVERIFY(KEYMAPS.size() > 4);
     QSettings("Kelo", "Kelo").setValue("keymap", KEYMAPS[4].menu_name);
     auto w = make_window();
-    QCOMPARE(w->keymap_group->actions().indexOf(checked_action(w->keymap_group)), 4);
+    QCOMPARE(w->menus->keymap_group->actions().indexOf(checked_action(w->menus->keymap_group)), 4);
     QVERIFY(KeycodeDisplay::keymap_override() == *KEYMAPS[4].table);
 
-    w->keymap_group->actions().at(2)->trigger();
+    w->menus->keymap_group->actions().at(2)->trigger();
     QCOMPARE(QSettings("Kelo", "Kelo").value("keymap").toString(), KEYMAPS[2].menu_name);
     QVERIFY(KeycodeDisplay::keymap_override() == *KEYMAPS[2].table);
     QVERIFY(!(*KEYMAPS[2].table == *KEYMAPS[4].table));
@@ -810,8 +810,8 @@ void TestMainWindow::layout_file_entries_need_a_keyboard()
     w->layout_restore = [&](const QByteArray&) { ++restores; };
     w->layout_save = [] { return QByteArray("x"); };
     w->on_click_refresh();
-    QVERIFY(!w->layout_load_act->isEnabled());
-    QVERIFY(!w->layout_save_act->isEnabled());
+    QVERIFY(!w->menus->layout_load_act->isEnabled());
+    QVERIFY(!w->menus->layout_save_act->isEnabled());
     Dialogs::set_next_file_name("/nonexistent.kel");
     w->on_layout_load();
     w->on_layout_save();
@@ -834,8 +834,8 @@ void TestMainWindow::layout_load_and_save()
     };
     w->layout_save = [] { return QByteArray("{\"version\": 1}"); };
     w->on_click_refresh();
-    QVERIFY(w->layout_load_act->isEnabled());
-    QVERIFY(w->layout_save_act->isEnabled());
+    QVERIFY(w->menus->layout_load_act->isEnabled());
+    QVERIFY(w->menus->layout_save_act->isEnabled());
 
     QTemporaryDir dir;
     QString path = dir.filePath("saved.kel");
@@ -893,13 +893,13 @@ void TestMainWindow::message_texts()
     QVERIFY(!w->lbl_no_devices->openExternalLinks());
 
     QCOMPARE(
-        MainWindow::unsupported_version_text(),
+        WindowTexts::unsupported_version_text(),
         QString("不支持的版本<br><br>前往选购支持的吧:<br><br><a href=\"%1\" "
                 "style=\"font-size:20px;text-decoration: none;color: #fe0000;\">点我！点我！%1</a>")
             .arg(shop_url()));
     QVERIFY(
-        MainWindow::connected_text().startsWith("ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><"
-                                                "br>前往选购更多好玩的键盘：<br><br><a href="));
+        WindowTexts::connected_text().startsWith("ZQ键盘已成功连接<br><br>开始愉快的瞎搞吧！:<br><"
+                                                 "br>前往选购更多好玩的键盘：<br><br><a href="));
 
     w->about_kelo();
     QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::About);
@@ -940,16 +940,6 @@ void TestMainWindow::quit_ends_loop_and_stops_watcher()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    KeloApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelo");
-    QCoreApplication::setApplicationName("KeloShellTest");
-    UncaughtHook hook;
-    Unlocker::set_implementation([](BaseProtocol&) {});
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KELO_GUI_TEST_MAIN_WITH(TestMainWindow, kelo_test::UNLOCKED)
 
 #include "test_main_window.moc"

@@ -2,8 +2,10 @@
 // of polling every second.
 #include "core/autorefresh/autorefresh.h"
 
-#include <dbt.h>
+// windows.h first: dbt.h uses its types without including it.
 #include <windows.h>
+
+#include <dbt.h>
 
 namespace {
 // {A5DCBF10-6530-11D2-901F-00C04FB951ED}

@@ -34,7 +34,7 @@ KeloDevice::~KeloDevice() = default;
 
 void KeloDevice::open(const nlohmann::json&)
 {
-    QString error;
+    HidOpenError error;
     for (int attempt = 0; attempt < OPEN_ATTEMPTS; ++attempt) {
         std::unique_ptr<HidHandle> handle = hid_backend().open_path(desc.path, &error);
         if (handle) {
@@ -42,11 +42,14 @@ void KeloDevice::open(const nlohmann::json&)
             connection = std::make_shared<HidConnection>(std::move(handle));
             return;
         }
+        // Permissions do not change while we wait.
+        if (error.denied)
+            break;
         hid_sleep(OPEN_PAUSE_MS);
     }
-    // The box says only that it failed; the log keeps which node and why.
-    KLOG_WARNING(QString("open %1 failed: %2").arg(QString::fromUtf8(desc.path), error));
-    throw RuntimeError("unable to open the device");
+    // The box says only what failed; the log keeps which node and the system's words.
+    KLOG_WARNING(QString("open %1 failed: %2").arg(QString::fromUtf8(desc.path), error.text));
+    throw RuntimeError(error.denied ? OPEN_DENIED_MESSAGE : OPEN_FAILED_MESSAGE);
 }
 
 int KeloDevice::send(const QByteArray& data)
@@ -140,14 +143,14 @@ bool is_rawhid(const HidDeviceInfo& desc, bool quiet, QString* open_error)
         return false;
     }
 #ifdef Q_OS_LINUX
-    QString error;
+    HidOpenError error;
     auto handle = hid_backend().open_path(desc.path, &error);
     if (!handle) {
         if (open_error)
-            *open_error = error.isEmpty() ? QString("open failed") : error;
+            *open_error = error.text.isEmpty() ? QString("open failed") : error.text;
         if (!quiet)
             KLOG_WARNING(QString("is_rawhid: %1 does not match - open_path error %2")
-                             .arg(QString::fromUtf8(desc.path), error));
+                             .arg(QString::fromUtf8(desc.path), error.text));
         return false;
     }
 #endif
@@ -185,10 +188,10 @@ KeloDeviceList find_kelo_devices(const nlohmann::json& via_stack_json, bool quie
             // Listed whatever happens (the flasher may still reach it later), but a
             // bootloader nobody may open is worth the same hint as a keyboard.
             if (refused) {
-                QString error;
+                HidOpenError error;
                 if (!hid_backend().open_path(d.path, &error))
                     refused->append({d.path, "kabu serial magic",
-                                     error.isEmpty() ? QString("open failed") : error});
+                                     error.text.isEmpty() ? QString("open failed") : error.text});
             }
 #endif
             devices.append(std::make_shared<KeloBootloader>(d));

@@ -31,8 +31,9 @@ public:
     explicit KeloDevice(const HidDeviceInfo& desc);
     virtual ~KeloDevice();
 
-    // Opens the handle (10 attempts, 1 s apart); throws RuntimeError
-    // "unable to open the device". The base ignores override_json.
+    // Opens the handle (10 attempts, 1 s apart); throws RuntimeError OPEN_FAILED_MESSAGE,
+    // or OPEN_DENIED_MESSAGE at the first refusal of access. The base ignores
+    // override_json.
     virtual void open(const nlohmann::json& override_json = nlohmann::json());
     // Writes report id 0 and data unchanged; returns the count written (negative on failure).
     int send(const QByteArray& data);

@@ -30,7 +30,8 @@ QList<HidDeviceInfo> CompositeHidBackend::enumerate()
     return all;
 }
 
-std::unique_ptr<HidHandle> CompositeHidBackend::open_path(const QByteArray& path, QString* error)
+std::unique_ptr<HidHandle> CompositeHidBackend::open_path(const QByteArray& path,
+                                                          HidOpenError* error)
 {
     for (HidBackend* b : backends_) {
         for (const HidDeviceInfo& info : b->enumerate()) {
@@ -39,7 +40,7 @@ std::unique_ptr<HidHandle> CompositeHidBackend::open_path(const QByteArray& path
         }
     }
     if (error)
-        *error = "no such device";
+        *error = HidOpenError{"no such device", false};
     return nullptr;
 }
 

@@ -29,6 +29,16 @@ public:
     // (0: without limit). Returns the count read, 0 when nothing came in time,
     // negative on an I/O error.
     virtual int read(QByteArray& out, int max_len, int timeout_ms) = 0;
+    // Asked after an I/O error: whether the device behind this handle has left the
+    // system. Any other error (a busy keyboard's write time-out on some systems) is
+    // worth another attempt; a handle that cannot tell says no.
+    virtual bool gone() { return false; }
+};
+
+// Why an interface could not be opened.
+struct HidOpenError {
+    QString text;         // the system's reason, for the log
+    bool denied = false;  // access refused (no permission): another attempt cannot help
 };
 
 // Everything that reaches a device goes through the current backend: the system's
@@ -37,9 +47,9 @@ class HidBackend {
 public:
     virtual ~HidBackend() = default;
     virtual QList<HidDeviceInfo> enumerate() = 0;
-    // Null on failure, with the system's error text in *error when given.
+    // Null on failure, with the reason in *error when given.
     virtual std::unique_ptr<HidHandle> open_path(const QByteArray& path,
-                                                 QString* error = nullptr) = 0;
+                                                 HidOpenError* error = nullptr) = 0;
 };
 
 // The process-wide backend. Not owned by the caller of set_hid_backend: pass a backend
@@ -53,7 +63,8 @@ class CompositeHidBackend : public HidBackend {
 public:
     void add(HidBackend* backend) { backends_.append(backend); }
     QList<HidDeviceInfo> enumerate() override;
-    std::unique_ptr<HidHandle> open_path(const QByteArray& path, QString* error = nullptr) override;
+    std::unique_ptr<HidHandle> open_path(const QByteArray& path,
+                                         HidOpenError* error = nullptr) override;
 
 private:
     QList<HidBackend*> backends_;

@@ -8,6 +8,10 @@ class HidHandle;
 
 // What every request on a device that has gone raises, at once and without retries.
 constexpr const char* DEVICE_GONE_MESSAGE = "the device is no longer connected";
+// What opening a device the system refuses access to raises, at once.
+constexpr const char* OPEN_DENIED_MESSAGE = "unable to open the device: permission denied";
+// What opening a device raises once every attempt failed.
+constexpr const char* OPEN_FAILED_MESSAGE = "unable to open the device";
 
 // One opened device as everyone who talks to it sees it. The device object and its
 // keyboard object share it; closing it (the user chose another device, the keyboard

@@ -24,15 +24,15 @@ QByteArray hid_send(HidHandle* dev, const QByteArray& msg, int retries)
         if (attempt > 0)
             hid_sleep(RETRY_PAUSE_MS);
         const int written = dev->write(report);
-        if (written < 0)
+        if (written < 0 && dev->gone())
             throw RuntimeError(DEVICE_GONE_MESSAGE);
         if (written != report.size())
             continue;
         QByteArray reply;
         const int read = dev->read(reply, MSG_LEN, READ_TIMEOUT_MS);
-        if (read < 0)
+        if (read < 0 && dev->gone())
             throw RuntimeError(DEVICE_GONE_MESSAGE);
-        if (read == 0)
+        if (read <= 0)
             continue;
         return reply;
     }

@@ -12,9 +12,9 @@ constexpr quint16 RAWHID_USAGE = 0x61;
 
 // Sends one request (at most 32 bytes, zero-padded, report id 0 in front) and returns
 // the reply, making up to `retries` attempts 0.5 s apart. Throws RuntimeError
-// "failed to communicate with the device" when no attempt succeeds. An I/O error (the
-// device node has gone) ends the attempts at once with DEVICE_GONE_MESSAGE: retrying
-// only makes sense for a device that is there but slow.
+// "failed to communicate with the device" when no attempt succeeds. An I/O error from a
+// device that has left the system ends the attempts at once with DEVICE_GONE_MESSAGE;
+// an I/O error from a device still there fails only that attempt.
 QByteArray hid_send(HidHandle* dev, const QByteArray& msg, int retries = 1);
 
 // Consecutive pieces of `size` bytes, the last one shorter when needed.

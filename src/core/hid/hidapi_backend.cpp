@@ -1,6 +1,13 @@
 #include "core/hid/hidapi_backend.h"
 
+#include <QFile>
+
 #include <hidapi/hidapi.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#include <cerrno>
+#endif
 
 namespace {
 
@@ -9,9 +16,32 @@ QString from_wide(const wchar_t* s)
     return s ? QString::fromWCharArray(s) : QString();
 }
 
+// Whether the system still lists an interface with this path.
+bool enumerated(const QByteArray& path)
+{
+    bool found = false;
+    hid_device_info* head = hid_enumerate(0, 0);
+    for (hid_device_info* d = head; d && !found; d = d->next)
+        found = d->path && path == d->path;
+    hid_free_enumeration(head);
+    return found;
+}
+
+// Whether a failed open was a refusal of access. The library does not say, so the
+// node is asked directly where that is possible.
+bool access_denied(const QByteArray& path)
+{
+#ifdef Q_OS_UNIX
+    return ::access(path.constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 class HidapiHandle : public HidHandle {
 public:
-    explicit HidapiHandle(hid_device* dev) : dev_(dev) {}
+    HidapiHandle(hid_device* dev, const QByteArray& path) : dev_(dev), path_(path) {}
     ~HidapiHandle() override { hid_close(dev_); }
 
     int write(const QByteArray& report) override
@@ -29,8 +59,18 @@ public:
         return n;
     }
 
+    bool gone() override
+    {
+#ifdef Q_OS_LINUX
+        if (!QFile::exists(QFile::decodeName(path_)))
+            return true;
+#endif
+        return !enumerated(path_);
+    }
+
 private:
     hid_device* dev_;
+    QByteArray path_;
 };
 
 }  // namespace
@@ -65,15 +105,16 @@ QList<HidDeviceInfo> HidapiBackend::enumerate()
     return list;
 }
 
-std::unique_ptr<HidHandle> HidapiBackend::open_path(const QByteArray& path, QString* error)
+std::unique_ptr<HidHandle> HidapiBackend::open_path(const QByteArray& path, HidOpenError* error)
 {
     hid_device* dev = hid_open_path(path.constData());
     if (!dev) {
         if (error) {
             const wchar_t* text = hid_error(nullptr);
-            *error = text ? QString::fromWCharArray(text) : QString("open failed");
+            error->text = text ? QString::fromWCharArray(text) : QString("open failed");
+            error->denied = access_denied(path);
         }
         return nullptr;
     }
-    return std::make_unique<HidapiHandle>(dev);
+    return std::make_unique<HidapiHandle>(dev, path);
 }

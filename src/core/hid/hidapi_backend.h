@@ -8,5 +8,6 @@ public:
     HidapiBackend();
     ~HidapiBackend() override;
     QList<HidDeviceInfo> enumerate() override;
-    std::unique_ptr<HidHandle> open_path(const QByteArray& path, QString* error = nullptr) override;
+    std::unique_ptr<HidHandle> open_path(const QByteArray& path,
+                                         HidOpenError* error = nullptr) override;
 };

@@ -1,6 +1,7 @@
 #include "core/macro/macro_action.h"
 
 #include "core/app/errors.h"
+#include "core/app/utf8.h"
 #include "core/commands/constants.h"
 #include "core/keycodes/keycodes.h"
 
@@ -107,7 +108,14 @@ QString decode_macro_text(const QByteArray& bytes)
             ++i;
             continue;
         }
-        text += QString::fromUcs4(&cp, 1);
+        // Built by hand: Qt's UTF-32 decoder takes a lone U+FEFF for a byte-order mark
+        // and drops it.
+        if (QChar::requiresSurrogates(cp)) {
+            text += QChar(QChar::highSurrogate(cp));
+            text += QChar(QChar::lowSurrogate(cp));
+        } else {
+            text += QChar(cp);
+        }
         i += length;
     }
     return text;
@@ -146,7 +154,7 @@ void ActionText::restore(const json& saved)
     check_saved_tag(saved);
     if (saved.size() != 2 || !saved[1].is_string())
         throw ValueError(QString("saved text action %1 needs one text").arg(saved_text(saved)));
-    text = QString::fromStdString(saved[1].get<std::string>());
+    text = utf8_keeping_bom(saved[1].get<std::string>());
 }
 
 bool ActionText::same_fields(const BasicAction& other) const

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/app/errors.h"
+#include "core/app/utf8.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
 #include "core/settings/qmk_settings.h"
@@ -16,7 +17,7 @@ void write_string(QByteArray& out, const std::string& s)
 {
     static const char hex[] = "0123456789abcdef";
     out.append('"');
-    const QString text = QString::fromUtf8(s.data(), int(s.size()));
+    const QString text = utf8_keeping_bom(s);
     for (QChar ch : text) {
         ushort u = ch.unicode();
         switch (u) {

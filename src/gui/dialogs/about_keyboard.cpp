@@ -133,7 +133,7 @@ QString AboutKeyboard::about_text(const KeloKeyboard& device)
     line(QString("Kelo键盘ID: %1").arg(hex_field(kb->keyboard_id, 8)));
     line(QString());
     line(QString("宏功能数目: %1").arg(kb->macro_count));
-    line(QString("宏功能内存: %1 bytes").arg(kb->macro_memory));
+    line(QString("宏功能内存: %1 字节").arg(kb->macro_memory));
     line(QString("宏功能延迟: %1").arg(about_macro_delays(*kb)));
     line(QString("宏功能扩展键值: %1").arg(about_macro_ext_keycodes(*kb)));
     line(QString());

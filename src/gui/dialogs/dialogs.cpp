@@ -1,9 +1,12 @@
 #include "gui/dialogs/dialogs.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 bool g_test_mode = false;
@@ -19,19 +22,36 @@ QMessageBox::StandardButton next_answer(QMessageBox::StandardButton fallback)
     return g_answers.takeFirst();
 }
 
-// Rich text everywhere: the texts carry links and HTML line breaks; the box opens
-// links in the system's browser.
-void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+              Qt::TextFormat format = Qt::PlainText)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::RichText);
+    box.setTextFormat(format);
     box.exec();
+}
+
+QString folder_key(const QString& suffix)
+{
+    return QString("file_dialog_folders/%1").arg(suffix.isEmpty() ? QString("any") : suffix);
+}
+
+// The folder last used for files of this kind, else the user's home.
+QString start_folder(const QString& suffix)
+{
+    const QString folder = QSettings().value(folder_key(suffix)).toString();
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+void remember_folder(const QString& suffix, const QString& file)
+{
+    if (!file.isEmpty())
+        QSettings().setValue(folder_key(suffix), QFileInfo(file).absolutePath());
 }
 
 QString run_file_dialog(QWidget* parent, const QString& caption, const QString& filter,
                         const QString& default_suffix, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, caption);
+    QFileDialog dialog(parent, caption, start_folder(default_suffix));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
@@ -49,13 +69,16 @@ QString run_file_dialog(QWidget* parent, const QString& caption, const QString& 
                      });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().first();
+    const QString file = dialog.selectedFiles().first();
+    remember_folder(default_suffix, file);
+    return file;
 }
 }  // namespace
 
-void Dialogs::record(Kind kind, const QString& title, const QString& text)
+void Dialogs::record(Kind kind, const QString& title, const QString& text, Qt::TextFormat format,
+                     const QString& folder)
 {
-    g_shown.append({kind, title, text});
+    g_shown.append({kind, title, text, format, folder});
 }
 
 void Dialogs::message(QWidget* parent, const QString& text, const QString& title)
@@ -88,6 +111,16 @@ void Dialogs::warning(QWidget* parent, const QString& title, const QString& text
     show_box(parent, QMessageBox::Warning, title, text);
 }
 
+void Dialogs::warning_with_links(QWidget* parent, const QString& title, const QString& html)
+{
+    if (g_test_mode) {
+        record(Kind::Warning, title, html, Qt::RichText);
+        next_answer(QMessageBox::Ok);
+        return;
+    }
+    show_box(parent, QMessageBox::Warning, title, html, Qt::RichText);
+}
+
 QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& title,
                                               const QString& text,
                                               QMessageBox::StandardButtons buttons,
@@ -101,7 +134,7 @@ QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& ti
         return next_answer(fallback);
     }
     QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
-    box.setTextFormat(Qt::RichText);
+    box.setTextFormat(Qt::PlainText);
     if (default_button != QMessageBox::NoButton)
         box.setDefaultButton(default_button);
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -110,7 +143,7 @@ QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& ti
 void Dialogs::about(QWidget* parent, const QString& title, const QString& text)
 {
     if (g_test_mode) {
-        record(Kind::About, title, text);
+        record(Kind::About, title, text, Qt::RichText);
         next_answer(QMessageBox::Ok);
         return;
     }
@@ -121,8 +154,10 @@ QString Dialogs::open_file(QWidget* parent, const QString& caption, const QStrin
                            const QString& default_suffix)
 {
     if (g_test_mode) {
-        record(Kind::OpenFile, caption, filter);
-        return g_file_names.isEmpty() ? QString() : g_file_names.takeFirst();
+        record(Kind::OpenFile, caption, filter, Qt::PlainText, start_folder(default_suffix));
+        const QString file = g_file_names.isEmpty() ? QString() : g_file_names.takeFirst();
+        remember_folder(default_suffix, file);
+        return file;
     }
     return run_file_dialog(parent, caption, filter, default_suffix, QFileDialog::AcceptOpen);
 }
@@ -131,8 +166,10 @@ QString Dialogs::save_file(QWidget* parent, const QString& caption, const QStrin
                            const QString& default_suffix)
 {
     if (g_test_mode) {
-        record(Kind::SaveFile, caption, filter);
-        return g_file_names.isEmpty() ? QString() : g_file_names.takeFirst();
+        record(Kind::SaveFile, caption, filter, Qt::PlainText, start_folder(default_suffix));
+        const QString file = g_file_names.isEmpty() ? QString() : g_file_names.takeFirst();
+        remember_folder(default_suffix, file);
+        return file;
     }
     return run_file_dialog(parent, caption, filter, default_suffix, QFileDialog::AcceptSave);
 }

@@ -19,12 +19,19 @@ public:
         Kind kind;
         QString title;
         QString text;
+        Qt::TextFormat format = Qt::PlainText;
+        QString folder;  // where a file dialog opens
     };
 
+    // Boxes show their text as written: texts may quote a user's file or macro, so
+    // nothing in them is read as markup, and line breaks stay.
     // Plain modal box with one OK button, no icon (the restart notice and the like).
     static void message(QWidget* parent, const QString& text, const QString& title = QString());
     static void information(QWidget* parent, const QString& title, const QString& text);
     static void warning(QWidget* parent, const QString& title, const QString& text);
+    // A warning whose text is the program's own rich text with links, which the box
+    // opens in the system's browser.
+    static void warning_with_links(QWidget* parent, const QString& title, const QString& html);
     // Yes/No question; returns the button pressed.
     static QMessageBox::StandardButton question(
         QWidget* parent, const QString& title, const QString& text,
@@ -32,7 +39,8 @@ public:
         QMessageBox::StandardButton default_button = QMessageBox::NoButton);
     static void about(QWidget* parent, const QString& title, const QString& text);
 
-    // Empty result: the dialog was cancelled.
+    // Empty result: the dialog was cancelled. Each opens in the folder last used for
+    // files of its suffix, else in the user's home.
     static QString open_file(QWidget* parent, const QString& caption, const QString& filter,
                              const QString& default_suffix);
     static QString save_file(QWidget* parent, const QString& caption, const QString& filter,
@@ -57,5 +65,6 @@ public:
     static void clear();
 
 private:
-    static void record(Kind kind, const QString& title, const QString& text);
+    static void record(Kind kind, const QString& title, const QString& text,
+                       Qt::TextFormat format = Qt::PlainText, const QString& folder = QString());
 };

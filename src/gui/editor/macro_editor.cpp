@@ -11,6 +11,7 @@
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/error_messages.h"
 #include "gui/macro/action_ui.h"
 #include "gui/macro/keystroke_recorder.h"
 #include "gui/macro/macro_tab.h"
@@ -225,7 +226,7 @@ void MacroRecorder::on_change()
     try {
         data = serialize();
     } catch (const Error& e) {
-        failure = e.message();
+        failure = storing_problem(e);
     }
     if (!failure.isEmpty()) {
         // An action that cannot be stored (a NUL in a text): nothing can be saved.
@@ -240,6 +241,17 @@ void MacroRecorder::on_change()
                                                                        : "");
     }
     update_tab_titles();
+}
+
+QString MacroRecorder::storing_problem(const Error& e) const
+{
+    // The reason the user can act on; other faults keep the error box's wording.
+    for (int i = 0; i < shown_pages(); ++i)
+        for (const ActionPtr& action : macro_tabs[i]->actions())
+            if (auto* text = dynamic_cast<const ActionText*>(action.get()))
+                if (text->text.contains(QChar(0)))
+                    return tr("宏%1的文本含有 NUL 字符").arg(i);
+    return user_message(e);
 }
 
 void MacroRecorder::update_tab_titles()
@@ -284,10 +296,14 @@ void MacroRecorder::on_revert()
     if (!kb)
         return;
     kb->reload_macros();
-    // The count may have changed with the firmware.
+    // The count may have changed with the firmware; the user stays on the macro being
+    // reverted whenever it is still there.
+    const int current = tabs->currentIndex();
     remove_all_tabs(tabs);
     for (int i = 0; i < shown_pages(); ++i)
         tabs->addTab(macro_tab_w[i], "");
+    if (current >= 0 && current < tabs->count())
+        tabs->setCurrentIndex(current);
     deserialize(kb->macro);
     on_change();
 }

@@ -7,6 +7,7 @@
 #include "core/macro/macro_key.h"
 #include "gui/editor/basic_editor.h"
 
+class Error;
 class Keyboard;
 class KeystrokeRecorder;
 class MacroTab;
@@ -76,6 +77,8 @@ private:
     void remember_loaded(const QByteArray& data);
     // The kept keyboard object, or null once its device dropped it.
     Keyboard* live_keyboard() const;
+    // Why the pages cannot be stored, for the gauge.
+    QString storing_problem(const Error& e) const;
 
     std::shared_ptr<KeloDevice> keyboard_device;
     // A recording abandoned by a rebuild leaves the pages alone.

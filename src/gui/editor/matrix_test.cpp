@@ -1,17 +1,25 @@
 #include "gui/editor/matrix_test.h"
 
+#include <algorithm>
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
 #include "core/app/errors.h"
 #include "core/commands/constants.h"
 #include "core/device/kelo_device.h"
+#include "core/keycodes/keycodes.h"
 #include "core/protocol/keyboard.h"
 #include "core/protocol/unlocker.h"
+#include "gui/dialogs/dialogs.h"
 #include "gui/editor/layout_editor.h"
 #include "gui/widgets/keyboard_area.h"
 #include "gui/widgets/keyboard_widget.h"
@@ -20,6 +28,11 @@ namespace {
 // Two bytes of every reply echo the request; the switch states follow.
 constexpr int MATRIX_REPLY_HEADER = 2;
 constexpr int MATRIX_REPLY_PAYLOAD = 28;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MatrixTest", text);
+}
 }  // namespace
 
 MatrixTest::MatrixTest(LayoutEditor* layout_editor, QWidget* parent)
@@ -36,11 +49,20 @@ MatrixTest::MatrixTest(LayoutEditor* layout_editor, QWidget* parent)
     unlock_lbl->hide();
     reset_btn = new QPushButton("重置");
     reset_btn->setObjectName("matrix_reset");
+    copy_btn = new QPushButton(tr("复制报告"));
+    copy_btn->setObjectName("matrix_copy_report");
+    save_btn = new QPushButton(tr("保存报告..."));
+    save_btn->setObjectName("matrix_save_report");
+    status_lbl = new QLabel();
+    status_lbl->setObjectName("matrix_status");
+    status_lbl->setWordWrap(true);
 
     auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
+    buttons->addWidget(status_lbl, 1);
     buttons->addWidget(unlock_lbl);
     buttons->addWidget(unlock_btn);
+    buttons->addWidget(copy_btn);
+    buttons->addWidget(save_btn);
     buttons->addWidget(reset_btn);
 
     auto* holder = new QWidget();
@@ -67,6 +89,9 @@ MatrixTest::MatrixTest(LayoutEditor* layout_editor, QWidget* parent)
     connect(timer, &QTimer::timeout, this, &MatrixTest::matrix_poller);
     connect(unlock_btn, &QPushButton::clicked, this, &MatrixTest::unlock);
     connect(reset_btn, &QPushButton::clicked, this, &MatrixTest::reset_keyboard_widget);
+    connect(copy_btn, &QPushButton::clicked, this, &MatrixTest::copy_report);
+    connect(save_btn, &QPushButton::clicked, this, &MatrixTest::save_report);
+    monotonic_.start();
     connect(layout_editor, &LayoutEditor::changed, this, &MatrixTest::redraw);
 }
 
@@ -96,6 +121,8 @@ bool MatrixTest::valid()
 void MatrixTest::rebuild(std::shared_ptr<KeloDevice> dev)
 {
     BasicEditor::rebuild(std::move(dev));
+    // A new drawing starts a new test.
+    tally.clear();
     if (valid()) {
         keyboard = static_cast<KeloKeyboard*>(device.get())->keyboard.get();
         keyboardWidget->set_keys(keyboard->keys, keyboard->encoders);
@@ -187,7 +214,145 @@ void MatrixTest::matrix_poller()
         if (closed == 1)
             w->on = true;
     }
+    take_states(states, kb->rows, kb->cols);
     redraw();
+}
+
+qint64 MatrixTest::now() const
+{
+    return clock_ ? clock_() : monotonic_.elapsed();
+}
+
+QList<MatrixTest::Position> MatrixTest::tested_positions() const
+{
+    QList<Position> out;
+    const int rows = keyboard ? keyboard->rows : 0, cols = keyboard ? keyboard->cols : 0;
+    for (KeyItem* w : keyboardWidget->widgets) {
+        if (w->is_encoder() || !w->desc.row || !w->desc.col)
+            continue;
+        const Position p(*w->desc.row, *w->desc.col);
+        if (p.first >= 0 && p.first < rows && p.second >= 0 && p.second < cols && !out.contains(p))
+            out.append(p);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<MatrixTest::Position> MatrixTest::untested() const
+{
+    QList<Position> out;
+    for (const Position& p : tested_positions())
+        if (tally.value(p).presses == 0)
+            out.append(p);
+    return out;
+}
+
+QList<MatrixTest::Position> MatrixTest::stuck() const
+{
+    QList<Position> out;
+    for (const Position& p : tested_positions())
+        if (tally.value(p).stuck)
+            out.append(p);
+    return out;
+}
+
+void MatrixTest::take_states(const QVector<int>& states, int rows, int cols)
+{
+    const qint64 t = now();
+    for (const Position& p : tested_positions()) {
+        if (p.first >= rows || p.second >= cols)
+            continue;
+        Tally& k = tally[p];
+        const bool closed = states[p.first * cols + p.second] == 1;
+        if (closed && !k.closed) {
+            ++k.presses;
+            k.closed_since = t;
+        }
+        if (closed && t - k.closed_since >= STUCK_MS)
+            k.stuck = true;
+        k.closed = closed;
+    }
+}
+
+void MatrixTest::show_tally()
+{
+    // Each key shows how often it was pressed; one held down too long says so in red.
+    for (KeyItem* w : keyboardWidget->widgets) {
+        if (w->is_encoder() || !w->desc.row || !w->desc.col)
+            continue;
+        const Tally k = tally.value(Position(*w->desc.row, *w->desc.col));
+        const bool held_long = k.stuck && k.closed;
+        w->set_text(held_long       ? tr("卡住")
+                    : k.presses > 0 ? QString::number(k.presses)
+                                    : QString());
+        w->set_color(k.stuck ? std::optional<QColor>(QColor(0xE0, 0x30, 0x30)) : std::nullopt);
+    }
+
+    const int all = tested_positions().size();
+    const int left = untested().size();
+    QString text = left == 0 && all > 0
+                       ? tr("全部按键已测试")
+                       : tr("已测试 %1 / %2 个按键，还剩 %3 个").arg(all - left).arg(all).arg(left);
+    const QList<Position> long_held = stuck();
+    if (!long_held.isEmpty()) {
+        QStringList names;
+        for (const Position& p : long_held)
+            names << key_name(p);
+        text +=
+            "\n" +
+            tr("按住超过 %1 秒（可能卡住或短路）: %2").arg(STUCK_MS / 1000).arg(names.join(", "));
+    }
+    status_lbl->setText(text);
+}
+
+QString MatrixTest::key_name(const Position& p) const
+{
+    QString name;
+    if (keyboard) {
+        auto it = keyboard->layout.find(KeymapAddress{0, p.first, p.second});
+        if (it != keyboard->layout.end())
+            name = Keycode::serialize(it->second) + " ";
+    }
+    return name + tr("(行 %1, 列 %2)").arg(p.first).arg(p.second);
+}
+
+QString MatrixTest::report() const
+{
+    QStringList lines;
+    lines << tr("矩阵测试报告");
+    lines << tr("键盘: %1").arg(device ? device->title() : QString());
+    lines << tr("日期: %1").arg(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm"));
+    const QList<Position> left = untested();
+    const int all = tested_positions().size();
+    lines << tr("已测试: %1 / %2").arg(all - left.size()).arg(all);
+    const auto section = [&](const QString& title, const QList<Position>& keys) {
+        lines << "" << QString("%1 (%2):").arg(title).arg(keys.size());
+        if (keys.isEmpty())
+            lines << "  " + tr("无");
+        for (const Position& p : keys)
+            lines << "  " + key_name(p);
+    };
+    section(tr("从未按下的按键"), left);
+    section(tr("按住超过 %1 秒的按键").arg(STUCK_MS / 1000), stuck());
+    return lines.join("\n") + "\n";
+}
+
+void MatrixTest::copy_report()
+{
+    QGuiApplication::clipboard()->setText(report());
+}
+
+void MatrixTest::save_report()
+{
+    const QString name =
+        Dialogs::save_file(page_, tr("保存测试报告"), tr("文本文件 (*.txt)"), "txt");
+    if (name.isEmpty())
+        return;
+    const QByteArray data = report().toUtf8();
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        Dialogs::warning(page_, tr("保存测试报告"),
+                         tr("无法写入文件 %1: %2").arg(name, file.errorString()));
 }
 
 void MatrixTest::unlock()
@@ -202,11 +367,15 @@ void MatrixTest::reset_keyboard_widget()
         w->pressed = false;
         w->on = false;
     }
+    tally.clear();
     redraw();
 }
 
 void MatrixTest::redraw()
 {
+    // Layout options may have changed which keys are drawn, and so what is left.
+    if (keyboard)
+        show_tally();
     keyboard_area->fit_to_room();
     keyboardWidget->update_layout();
     keyboardWidget->update();

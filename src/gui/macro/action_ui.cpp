@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "core/commands/constants.h"
 #include "gui/macro/deletable_key_widget.h"
@@ -20,16 +22,41 @@ void BasicActionUI::set_keycode_filter(KeycodeFilter) {}
 ActionTextUI::ActionTextUI(std::shared_ptr<ActionText> action, QWidget* parent)
     : BasicActionUI(action, parent)
 {
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     text = new QLineEdit();
     text->setObjectName("macro_text");
     text->setText(action->text);
     layout->addWidget(text);
+    // A keyboard types only printable ASCII; other characters are stored all the same.
+    lbl_untypable = new QLabel(QCoreApplication::translate(
+        "MacroRecorder",
+        "键盘只能打出可打印的 ASCII 字符（空格到 ~）；其他字符仍按输入的字节"
+        "保存，但键盘不会打出它们。"));
+    lbl_untypable->setObjectName("macro_text_untypable");
+    lbl_untypable->setWordWrap(true);
+    lbl_untypable->setStyleSheet("QLabel { color: #d98200; }");
+    layout->addWidget(lbl_untypable);
+    update_untypable();
     connect(text, &QLineEdit::textChanged, this, [this](const QString& value) {
         text_action().text = value;
+        update_untypable();
         emit changed();
     });
+}
+
+bool ActionTextUI::typable(const QString& value)
+{
+    for (QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+void ActionTextUI::update_untypable()
+{
+    lbl_untypable->setVisible(!typable(text_action().text));
 }
 
 // ---- key lists

@@ -11,6 +11,7 @@
 
 class DeletableKeyWidget;
 class FlowLayout;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class SquareButton;
@@ -38,7 +39,15 @@ public:
                           QWidget* parent = nullptr);
 
     ActionText& text_action() const { return static_cast<ActionText&>(*act); }
+    // Whether a keyboard can type every character: printable ASCII only.
+    static bool typable(const QString& value);
+
     QLineEdit* text;
+    // Says why a text the keyboard cannot type fully is still kept; hidden otherwise.
+    QLabel* lbl_untypable;
+
+private:
+    void update_untypable();
 };
 
 // A key list: one chooser per keycode of the action's sequence, then "+".

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app/errors.h"
+#include "core/app/logger.h"
 #include "core/commands/constants.h"
 #include "core/keycodes/keycodes.h"
 #include "core/protocol/layout_file.h"
@@ -46,6 +47,18 @@ QString unusable_reason(const BasicAction& action, int kelo_protocol)
             return tr("此键盘的固件不支持延迟");
     }
     return QString();
+}
+
+// Why a known action's saved form was refused, in the user's words (the core's reason
+// is a programmer's).
+QString restore_problem(const nlohmann::json& element)
+{
+    const std::string tag = element.at(0).get<std::string>();
+    if (tag == "text")
+        return tr("文本动作需要一段文本");
+    if (tag == "delay")
+        return tr("延迟须为 0 到 %1 毫秒之间的整数").arg(MACRO_DELAY_MAX);
+    return tr("无法识别的键码");
 }
 
 }  // namespace
@@ -256,7 +269,8 @@ void MacroTab::apply_text(const QString& text)
     try {
         value = nlohmann::json::parse(source.toStdString());
     } catch (const nlohmann::json::exception& e) {
-        throw ValueError(QString("the macro text is not valid JSON: %1").arg(e.what()));
+        KLOG_WARNING(QString("macro text: %1").arg(e.what()));
+        throw ValueError(tr("宏文本不是有效的 JSON，宏没有改变。"));
     }
     if (!value.is_array())
         return;
@@ -271,8 +285,8 @@ void MacroTab::apply_text(const QString& text)
         ActionPtr action;
         try {
             action = action_from_saved(element);
-        } catch (const Error& e) {
-            problems << element_text(element) + ": " + e.message();
+        } catch (const Error&) {
+            problems << element_text(element) + ": " + restore_problem(element);
             continue;
         }
         // Other tags may come from a newer program: skipped without a word.

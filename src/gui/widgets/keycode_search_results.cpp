@@ -8,8 +8,8 @@
 
 #include "core/keycodes/keycodes.h"
 #include "gui/widgets/flowlayout.h"
+#include "gui/widgets/keycode_buttons.h"
 #include "gui/widgets/square_button.h"
-#include "gui/widgets/tabbed_keycodes.h"
 
 KeycodeSearchResults::KeycodeSearchResults(QWidget* parent) : QScrollArea(parent)
 {
