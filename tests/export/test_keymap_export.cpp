@@ -18,6 +18,7 @@
 #include "gui/widgets/keymap_export.h"
 #include "tests/support/error_of.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -225,5 +226,5 @@ void TestKeymapExport::save_dialog_gives_a_bare_name_the_chosen_type()
     QCOMPARE(chosen, dir.filePath("map.png"));
 }
 
-QTEST_MAIN(TestKeymapExport)
+KELO_GUI_TEST_MAIN(TestKeymapExport)
 #include "test_keymap_export.moc"

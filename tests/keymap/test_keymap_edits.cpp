@@ -12,6 +12,7 @@
 #include "gui/widgets/any_keycode_dialog.h"
 #include "gui/widgets/tabbed_keycodes.h"
 #include "tests/support/keymap_fixture.h"
+#include "tests/support/test_main.h"
 
 // Keymap tab operations on more than one key (swap, copy and paste, layer copies and
 // fills) and editing with the keyboard alone, against the emulator.
@@ -439,5 +440,5 @@ void TestKeymapEdits::screen_reader_reads_key_layer_and_keycode()
     QCOMPARE(keyboard->child(lt)->text(QAccessible::Name), QString("第 0 行第 1 列，层 1：KC_NO"));
 }
 
-QTEST_MAIN(TestKeymapEdits)
+KELO_GUI_TEST_MAIN(TestKeymapEdits)
 #include "test_keymap_edits.moc"

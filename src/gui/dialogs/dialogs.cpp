@@ -5,8 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QList>
-#include <QSettings>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 bool g_test_mode = false;

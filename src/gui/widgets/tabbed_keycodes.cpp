@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLayoutItem>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabBar>
