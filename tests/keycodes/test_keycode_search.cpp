@@ -69,6 +69,10 @@ void TestKeycodeSearch::finds_by_what_users_type_data()
     QTest::newRow("label") << "复制" << false << "KC_COPY" << QStringList{};
     QTest::newRow("Chinese description")
         << "音量" << false << "KC_VOLD" << QStringList{"KC_VOLU", "KC__VOLUP"};
+    // Labels break lines for the key face ("Fn1\n(Fn3)"); a search reads them as one line.
+    QTest::newRow("label across its line break")
+        << "fn1 (fn3)" << false << "FN_MO13" << QStringList{};
+    QTest::newRow("label's first line") << "FN1" << false << "FN_MO13" << QStringList{};
     QTest::newRow("several words each match") << "增加 音量" << false << "KC_VOLU" << QStringList{};
     QTest::newRow("masked name prefix")
         << "LT(" << false << "LT(0, kc)" << QStringList{"LT(3, kc)"};

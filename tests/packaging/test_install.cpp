@@ -36,7 +36,8 @@ Run run(const QString& program, const QStringList& args, bool headless = false)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start();
     Run r;
-    if (!p.waitForStarted() || !p.waitForFinished(300000)) {
+    // ctest's time-out for this test bounds the wait: packing a sanitizer build is slow.
+    if (!p.waitForStarted() || !p.waitForFinished(-1)) {
         r.out = p.errorString();
         return r;
     }

@@ -27,6 +27,7 @@ bool equals(const QString& a, const QString& b)
 KeycodeSearch::KeycodeSearch(const QString& text) : whole_(text.simplified())
 {
     words_ = whole_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    kc_ = QStringLiteral("KC_") + whole_;
     static const QRegularExpression hex(QStringLiteral("^0[xX]([0-9a-fA-F]{1,4})$"));
     const auto m = hex.match(whole_);
     if (m.hasMatch()) {
@@ -39,11 +40,23 @@ KeycodeSearch::Rank KeycodeSearch::rank(const Keycode& entry, const QString& sho
 {
     if (words_.isEmpty())
         return NONE;
-    const QString label = flat(entry.label());
-    const QString shown = flat(shown_label);
+    // Every catalogue entry is ranked at each keystroke: nothing here allocates unless
+    // the text has several words. A single word holds no blank, so it matches a label
+    // with its line breaks as it matches the label read as one line.
+    QString flat_label, flat_shown;
+    QStringView label, shown;
+    if (words_.size() == 1) {
+        label = QStringView(entry.label()).trimmed();
+        shown = QStringView(shown_label).trimmed();
+    } else {
+        flat_label = flat(entry.label());
+        flat_shown = flat(shown_label);
+        label = flat_label;
+        shown = flat_shown;
+    }
     // The names, the primary one first, and the names the recorder knows it by
     // ("ctrl", "left ctrl").
-    const QStringList names = entry.alias() + entry.recorder_alias();
+    const QStringList* const name_lists[] = {&entry.alias(), &entry.recorder_alias()};
 
     if (number_ >= 0) {
         if (entry.code() == number_)
@@ -54,29 +67,37 @@ KeycodeSearch::Rank KeycodeSearch::rank(const Keycode& entry, const QString& sho
             return CONTAINS;
     }
 
-    const QString kc = QStringLiteral("KC_") + whole_;
-    for (const QString& name : names) {
-        if (equals(name, whole_) || equals(name, kc))
-            return EXACT;
+    for (const QStringList* names : name_lists) {
+        for (const QString& name : *names) {
+            if (equals(name, whole_) || equals(name, kc_))
+                return EXACT;
+        }
     }
-    if ((!label.isEmpty() && equals(label, whole_)) || (!shown.isEmpty() && equals(shown, whole_)))
+    if ((!label.isEmpty() && label.compare(whole_, Qt::CaseInsensitive) == 0) ||
+        (!shown.isEmpty() && shown.compare(whole_, Qt::CaseInsensitive) == 0))
         return EXACT;
-    for (const QString& name : names) {
-        if (name.startsWith(whole_, Qt::CaseInsensitive) ||
-            name.startsWith(kc, Qt::CaseInsensitive))
-            return PREFIX;
+    for (const QStringList* names : name_lists) {
+        for (const QString& name : *names) {
+            if (name.startsWith(whole_, Qt::CaseInsensitive) ||
+                name.startsWith(kc_, Qt::CaseInsensitive))
+                return PREFIX;
+        }
     }
     if (label.startsWith(whole_, Qt::CaseInsensitive) ||
         shown.startsWith(whole_, Qt::CaseInsensitive))
         return PREFIX;
 
-    const QString description = entry.tooltip().value_or(QString());
+    // Words hold no blank: the label as it is serves.
+    const QString& raw_label = entry.label();
+    const std::optional<QString>& description = entry.tooltip();
     for (const QString& word : words_) {
-        bool found = label.contains(word, Qt::CaseInsensitive) ||
-                     shown.contains(word, Qt::CaseInsensitive) ||
-                     description.contains(word, Qt::CaseInsensitive);
-        for (int i = 0; !found && i < names.size(); ++i)
-            found = names[i].contains(word, Qt::CaseInsensitive);
+        bool found = raw_label.contains(word, Qt::CaseInsensitive) ||
+                     shown_label.contains(word, Qt::CaseInsensitive) ||
+                     (description && description->contains(word, Qt::CaseInsensitive));
+        for (const QStringList* names : name_lists) {
+            for (int i = 0; !found && i < names->size(); ++i)
+                found = names->at(i).contains(word, Qt::CaseInsensitive);
+        }
         if (!found)
             return NONE;
     }
@@ -91,6 +112,7 @@ std::vector<const Keycode*> KeycodeSearch::find(
     if (words_.isEmpty())
         return {};
     QSet<const Keycode*> seen;
+    seen.reserve(1024);
     for (const KeycodeGroup* group : groups) {
         for (const Keycode* entry : *group) {
             if ((filter && !filter(entry->code())) || seen.contains(entry))

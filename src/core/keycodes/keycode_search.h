@@ -34,6 +34,8 @@ public:
 private:
     QString whole_;
     QStringList words_;
+    // "KC_" and the text: how a basic key's name is often remembered without its prefix.
+    QString kc_;
     // The number typed as "0x..", or -1.
     int number_ = -1;
     QString hex_digits_;
