@@ -128,7 +128,7 @@ private:
     KeymapWriteTarget write_target();
     // Asks (with the number of keys that change) and writes a layer operation.
     void run_layer_operation(const QString& question, const QString& step,
-                             const QList<KeymapChange>& changes);
+                             const QList<PlannedKeyWrite>& changes);
     // Makes a write undoable once it went through (before != after).
     void push_write(const QString& text, std::function<void(Keyboard&, qint64)> write,
                     qint64 before, qint64 after);

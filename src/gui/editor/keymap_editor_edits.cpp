@@ -133,7 +133,7 @@ void KeymapEditor::show_key_menu(KeyItem* item, const QPoint& global_pos)
 }
 
 void KeymapEditor::run_layer_operation(const QString& question, const QString& step,
-                                       const QList<KeymapChange>& changes)
+                                       const QList<PlannedKeyWrite>& changes)
 {
     if (!live_keyboard())
         return;

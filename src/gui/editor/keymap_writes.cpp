@@ -66,7 +66,7 @@ KeymapSlot on_layer(KeymapSlot slot, int layer)
     return slot;
 }
 
-void add_if_changed(const Keyboard& keyboard, QList<KeymapChange>& out, const KeymapSlot& slot,
+void add_if_changed(const Keyboard& keyboard, QList<PlannedKeyWrite>& out, const KeymapSlot& slot,
                     int code)
 {
     const int now = keycode_at(keyboard, slot);
@@ -83,7 +83,7 @@ int keycode_at(const Keyboard& keyboard, const KeymapSlot& slot)
 }
 
 int write_keymap(const KeymapWriteTarget& target, const QString& text,
-                 const QList<KeymapChange>& changes)
+                 const QList<PlannedKeyWrite>& changes)
 {
     Keyboard& keyboard = *target.keyboard;
     struct Done {
@@ -113,7 +113,7 @@ int write_keymap(const KeymapWriteTarget& target, const QString& text,
         target.undo_stack->push(group);
     };
     try {
-        for (const KeymapChange& change : changes) {
+        for (const PlannedKeyWrite& change : changes) {
             const int before = keycode_at(keyboard, change.slot);
             if (before < 0 || change.code < 0 || before == change.code)
                 continue;
@@ -130,7 +130,7 @@ int write_keymap(const KeymapWriteTarget& target, const QString& text,
     return int(done.size());
 }
 
-QList<KeymapChange> swap_changes(const Keyboard& keyboard, const KeymapSlot& first,
+QList<PlannedKeyWrite> swap_changes(const Keyboard& keyboard, const KeymapSlot& first,
                                  const KeymapSlot& second)
 {
     const int a = keycode_at(keyboard, first), b = keycode_at(keyboard, second);
@@ -139,9 +139,9 @@ QList<KeymapChange> swap_changes(const Keyboard& keyboard, const KeymapSlot& fir
     return {{first, b}, {second, a}};
 }
 
-QList<KeymapChange> layer_copy_changes(const Keyboard& keyboard, int from, int to)
+QList<PlannedKeyWrite> layer_copy_changes(const Keyboard& keyboard, int from, int to)
 {
-    QList<KeymapChange> out;
+    QList<PlannedKeyWrite> out;
     if (from == to)
         return out;
     for_each_position(keyboard, [&](const KeymapSlot& slot) {
@@ -151,9 +151,9 @@ QList<KeymapChange> layer_copy_changes(const Keyboard& keyboard, int from, int t
     return out;
 }
 
-QList<KeymapChange> layer_swap_changes(const Keyboard& keyboard, int first, int second)
+QList<PlannedKeyWrite> layer_swap_changes(const Keyboard& keyboard, int first, int second)
 {
-    QList<KeymapChange> out;
+    QList<PlannedKeyWrite> out;
     if (first == second)
         return out;
     for_each_position(keyboard, [&](const KeymapSlot& slot) {
@@ -167,9 +167,9 @@ QList<KeymapChange> layer_swap_changes(const Keyboard& keyboard, int first, int 
     return out;
 }
 
-QList<KeymapChange> layer_fill_changes(const Keyboard& keyboard, int layer, int code)
+QList<PlannedKeyWrite> layer_fill_changes(const Keyboard& keyboard, int layer, int code)
 {
-    QList<KeymapChange> out;
+    QList<PlannedKeyWrite> out;
     for_each_position(keyboard, [&](const KeymapSlot& slot) {
         add_if_changed(keyboard, out, on_layer(slot, layer), code);
     });

@@ -22,7 +22,7 @@ struct KeymapSlot {
     }
 };
 
-struct KeymapChange {
+struct PlannedKeyWrite {
     KeymapSlot slot;
     int code = 0;
 };
@@ -45,14 +45,14 @@ int keycode_at(const Keyboard& keyboard, const KeymapSlot& slot);
 // fails ends the run; the writes made before it are still kept, so they can be undone.
 // Returns the number of writes sent.
 int write_keymap(const KeymapWriteTarget& target, const QString& text,
-                 const QList<KeymapChange>& changes);
+                 const QList<PlannedKeyWrite>& changes);
 
 // The two writes that exchange the keycodes of two slots (none when they are equal).
-QList<KeymapChange> swap_changes(const Keyboard& keyboard, const KeymapSlot& first,
+QList<PlannedKeyWrite> swap_changes(const Keyboard& keyboard, const KeymapSlot& first,
                                  const KeymapSlot& second);
 
 // Layer operations over the positions the user can edit: the keys of every layout
 // option and every encoder direction. Only the slots whose keycode changes are listed.
-QList<KeymapChange> layer_copy_changes(const Keyboard& keyboard, int from, int to);
-QList<KeymapChange> layer_swap_changes(const Keyboard& keyboard, int first, int second);
-QList<KeymapChange> layer_fill_changes(const Keyboard& keyboard, int layer, int code);
+QList<PlannedKeyWrite> layer_copy_changes(const Keyboard& keyboard, int from, int to);
+QList<PlannedKeyWrite> layer_swap_changes(const Keyboard& keyboard, int first, int second);
+QList<PlannedKeyWrite> layer_fill_changes(const Keyboard& keyboard, int layer, int code);
