@@ -167,12 +167,12 @@ void TestLayoutDiff::random_edits_are_found_and_restored()
                 tap_dance_expected << x;
 
         const LayoutDiff diff = diff_layout(kb, saved);
-        for (const KeymapChange& c : diff.keys) {
+        for (const LayoutKeyChange& c : diff.keys) {
             keys_found.insert({c.layer, c.first, c.second});
             QCOMPARE(c.before, kb.layout.at({c.layer, c.first, c.second}));
             QCOMPARE(c.after, keymap.at({c.layer, c.first, c.second}));
         }
-        for (const KeymapChange& c : diff.encoders)
+        for (const LayoutKeyChange& c : diff.encoders)
             encoders_found.insert({c.layer, c.first, c.second});
         QVERIFY(keys_found == keys_expected);
         QVERIFY(encoders_found == encoders_expected);

@@ -8,11 +8,11 @@
 namespace {
 
 // The changes of writing codes into map, as set_key and set_encoder would make them.
-QList<KeymapChange> keymap_changes(
+QList<LayoutKeyChange> keymap_changes(
     const std::map<KeymapAddress, int>& map,
     const std::vector<std::pair<std::tuple<int, int, int>, int>>& writes)
 {
-    QList<KeymapChange> out;
+    QList<LayoutKeyChange> out;
     for (const auto& [addr, code] : writes) {
         auto it = map.find(addr);
         if (code < 0 || it == map.end() || it->second == code)
@@ -103,14 +103,14 @@ QString layout_diff_report(const LayoutDiff& diff)
 {
     QStringList lines;
     lines << count_line("Keymap", diff.keys.size());
-    for (const KeymapChange& c : diff.keys)
+    for (const LayoutKeyChange& c : diff.keys)
         lines << QString("  layer %1, row %2, col %3: %4 -> %5")
                      .arg(c.layer)
                      .arg(c.first)
                      .arg(c.second)
                      .arg(Keycode::serialize(c.before), Keycode::serialize(c.after));
     lines << count_line("Encoders", diff.encoders.size());
-    for (const KeymapChange& c : diff.encoders)
+    for (const LayoutKeyChange& c : diff.encoders)
         lines << QString("  layer %1, encoder %2, %3: %4 -> %5")
                      .arg(c.layer)
                      .arg(c.first)

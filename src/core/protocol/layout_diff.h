@@ -11,7 +11,7 @@
 class Keyboard;
 
 // One keymap or encoder position that a layout file changes.
-struct KeymapChange {
+struct LayoutKeyChange {
     int layer = 0;
     // Row and column of a key; encoder index and direction (0 clockwise) of an encoder.
     int first = 0;
@@ -32,8 +32,8 @@ struct SettingChange {
 // the keyboard object would send for it, except that settings equal to the keyboard's
 // count as unchanged (a restore sends them again).
 struct LayoutDiff {
-    QList<KeymapChange> keys;
-    QList<KeymapChange> encoders;
+    QList<LayoutKeyChange> keys;
+    QList<LayoutKeyChange> encoders;
     // (before, after) when the layout options change.
     std::optional<std::pair<qint64, qint64>> layout_options;
     // Whether the macro buffer is written, and the macros that differ in it.

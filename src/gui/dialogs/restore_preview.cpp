@@ -67,14 +67,14 @@ QString RestorePreview::report_text(const LayoutDiff& diff)
 {
     QStringList lines;
     lines << count_line("键位映射", diff.keys.size());
-    for (const KeymapChange& c : diff.keys)
+    for (const LayoutKeyChange& c : diff.keys)
         lines << tr_preview("  第 %1 层 第 %2 行 第 %3 列:%4")
                      .arg(c.layer)
                      .arg(c.first)
                      .arg(c.second)
                      .arg(change(c.before, c.after));
     lines << count_line("旋钮", diff.encoders.size());
-    for (const KeymapChange& c : diff.encoders)
+    for (const LayoutKeyChange& c : diff.encoders)
         lines << tr_preview("  第 %1 层 旋钮 %2 %3:%4")
                      .arg(c.layer)
                      .arg(c.first)
