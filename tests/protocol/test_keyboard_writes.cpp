@@ -47,6 +47,23 @@ EmulatedKeyboardConfig full_config(int layers = 4)
     return cfg;
 }
 
+// Saves a keyboard made from cfg to a layout file, restores it onto the same keyboard
+// with an empty macro buffer, and returns the buffer the keyboard then holds.
+QByteArray macro_buffer_after_save_and_restore(EmulatedKeyboardConfig cfg)
+{
+    QByteArray saved;
+    {
+        EmulatorFixture f(cfg);
+        f.keyboard->reload();
+        saved = f.keyboard->save_layout();
+    }
+    cfg.macro_buffer.clear();
+    EmulatorFixture fresh(cfg);
+    RecordingUnlocker unlocker(fresh.emu);
+    fresh.keyboard->reload();
+    fresh.keyboard->restore_layout(saved);
+    return fresh.emu->macro_buffer();
+}
 }  // namespace
 
 class TestKeyboardWrites : public QObject {
@@ -292,18 +309,7 @@ void TestKeyboardWrites::macro_bytes_survive_save_and_restore()
     EmulatedKeyboardConfig cfg = full_config();
     const QByteArray buffer = text + QByteArray("\0\x01\x04\x01\x05\0\0", 7);
     cfg.macro_buffer = buffer;
-    QByteArray saved;
-    {
-        EmulatorFixture f(cfg);
-        f.keyboard->reload();
-        saved = f.keyboard->save_layout();
-    }
-    cfg.macro_buffer.clear();
-    EmulatorFixture fresh(cfg);
-    RecordingUnlocker unlocker(fresh.emu);
-    fresh.keyboard->reload();
-    fresh.keyboard->restore_layout(saved);
-    QCOMPARE(fresh.emu->macro_buffer().left(buffer.size()).toHex(), buffer.toHex());
+    QCOMPARE(macro_buffer_after_save_and_restore(cfg).left(buffer.size()).toHex(), buffer.toHex());
 }
 
 void TestKeyboardWrites::random_macro_buffers_survive_save_and_restore()
@@ -331,19 +337,8 @@ void TestKeyboardWrites::random_macro_buffers_survive_save_and_restore()
             buffer += '\0';
         }
         cfg.macro_buffer = buffer;
-        QByteArray saved;
-        {
-            EmulatorFixture f(cfg);
-            f.keyboard->reload();
-            saved = f.keyboard->save_layout();
-        }
-        cfg.macro_buffer.clear();
-        EmulatorFixture fresh(cfg);
-        RecordingUnlocker unlocker(fresh.emu);
-        fresh.keyboard->reload();
-        fresh.keyboard->restore_layout(saved);
         QVERIFY2(
-            fresh.emu->macro_buffer().left(buffer.size()) == buffer,
+            macro_buffer_after_save_and_restore(cfg).left(buffer.size()) == buffer,
             qPrintable(QString("seed %1: %2").arg(seed).arg(QString::fromLatin1(buffer.toHex()))));
     }
 }
