@@ -33,9 +33,8 @@ picture "旋钮 · 定制键盘" no_devices_1.png
 picture "滚轮 · 摇杆" no_devices_2.png
 picture "OLED 屏幕" no_devices_3.png
 
-# The program's icon comes from kelo-zq.svg: the window's 256 x 256 picture and the
-# sizes desktops look for in the hicolor theme (rsvg-convert, package librsvg2-bin).
-rsvg-convert -w 256 -h 256 kelo-zq.svg -o kelo-zq.png
+# The program's icon comes from kelo-zq.svg: the sizes desktops look for in the hicolor
+# theme (rsvg-convert, package librsvg2-bin); the window takes the 64 px one.
 mkdir -p icons
 for size in 16 24 32 48 64 128 256; do
     rsvg-convert -w "$size" -h "$size" kelo-zq.svg -o "icons/kelo-zq-$size.png"

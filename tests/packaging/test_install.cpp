@@ -91,8 +91,8 @@ void TestInstall::files_in_their_places_data()
     for (const char* f :
          {"bin/kelo-zq", "bin/kelo-zq-cli", "share/kelo-zq/qmk_settings.json",
           "share/kelo-zq/no_devices_1.png", "share/kelo-zq/no_devices_2.png",
-          "share/kelo-zq/no_devices_3.png", "share/kelo-zq/kelo-zq.png",
-          "share/kelo-zq/70-kelo-zq.rules", "share/applications/example.kelo.KeloZQ.desktop",
+          "share/kelo-zq/no_devices_3.png", "share/kelo-zq/70-kelo-zq.rules",
+          "share/applications/example.kelo.KeloZQ.desktop",
           "share/metainfo/example.kelo.KeloZQ.metainfo.xml",
           "share/icons/hicolor/scalable/apps/kelo-zq.svg", "lib/udev/rules.d/70-kelo-zq.rules",
           "share/man/man1/kelo-zq.1.gz", "share/man/man1/kelo-zq-cli.1.gz",
