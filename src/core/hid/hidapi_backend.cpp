@@ -8,6 +8,9 @@
 #include <unistd.h>
 #include <cerrno>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -31,8 +34,19 @@ bool enumerated(const QByteArray& path)
 // node is asked directly where that is possible.
 bool access_denied(const QByteArray& path)
 {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX)
     return ::access(path.constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM);
+#elif defined(Q_OS_WIN)
+    // Opened again the way the library opens it: only a refusal counts, not a device that
+    // has gone or a path that no longer exists.
+    HANDLE handle = CreateFileA(path.constData(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
 #else
     Q_UNUSED(path);
     return false;
