@@ -6,6 +6,10 @@
 // holds up on a machine busy with other work. It also reports the widgets alive at first
 // paint and, with --rss, the peak resident memory after 5 s of idling.
 //
+// Under callgrind (`valgrind --tool=callgrind bench_startup --child ours`, or `bare`),
+// the profile part named "first paint" counts start-up to the first paint: instruction
+// counts that a busy machine does not disturb.
+//
 //   bench_startup [runs] [--rss]     (default 7 runs of each; uses the platform plugin
 //                                     QT_QPA_PLATFORM names, e.g. xcb under Xvfb)
 
@@ -26,6 +30,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/callgrind.h"
 #include "core/app/logger.h"
 #include "emulator/demo_mode.h"
 #include "gui/app_context.h"
@@ -69,6 +74,9 @@ public:
             seen_ = true;
             // After this paint has been handled.
             QTimer::singleShot(0, this, [this] {
+                // Under callgrind, start-up to the first paint, without the idling
+                // and the teardown after it.
+                callgrind_end("first paint");
                 std::printf("cpu %.3f\n", process_cpu_ms());
                 std::printf("painted %d\n", int(QApplication::allWidgets().size()));
                 // KELO_BENCH_WIDGETS=1: which widgets exist at first paint, by window
