@@ -180,13 +180,14 @@ void KeymapEditor::rebuild(std::shared_ptr<KeloDevice> dev)
         // The new items carry no selection: the picker offers everything again.
         tabbed_keycodes->set_keycode_filter(nullptr);
         current_layer = 0;
-        on_layout_changed();
 
         recreate_keyboard_keycodes(keyboard->keycode_info());
         tabbed_keycodes->recreate_keycode_buttons();
         if (TabbedKeycodes* tray = TabbedKeycodes::tray())
             tray->recreate_keycode_buttons();
-        refresh_layer_display();
+        // After the catalogue: the one display refresh it makes shows this keyboard's
+        // names (macros, custom keycodes) at once.
+        on_layout_changed();
     }
     container->setEnabled(valid());
 }
