@@ -4,6 +4,9 @@
 // must not take longer. Each keystroke is timed on the wall clock and in the interface
 // thread's CPU time; the CPU figures hold up on a machine busy with other work.
 //
+// Under `valgrind --tool=callgrind --collect-atstart=no` each keystroke but Escape is one
+// profile part, named by the field's text.
+//
 //   bench_search [rounds]     (default 10; offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/big_catalogue.h"
+#include "bench/support/callgrind.h"
 #include "bench/support/settle.h"
 #include "gui/widgets/keycode_search_results.h"
 #include "gui/widgets/tabbed_keycodes.h"
@@ -73,8 +77,10 @@ int main(int argc, char** argv)
             for (const QChar c : QString::fromUtf8(word)) {
                 t.start();
                 const double c0 = thread_cpu_ms();
+                callgrind_begin();
                 press(field, QString(c));
                 settle();
+                callgrind_end(qPrintable(field->text()));
                 const double ms = t.nsecsElapsed() / 1e6;
                 const double cpu_ms = thread_cpu_ms() - c0;
                 strokes.push_back(ms);

@@ -6,6 +6,10 @@
 // holds up on a machine busy with other work. It also reports the widgets alive at first
 // paint and, with --rss, the peak resident memory after 5 s of idling.
 //
+// Under callgrind (`valgrind --tool=callgrind bench_startup --child ours`, or `bare`),
+// the profile part named "first paint" counts start-up to the first paint: instruction
+// counts that a busy machine does not disturb.
+//
 //   bench_startup [runs] [--rss]     (default 7 runs of each; uses the platform plugin
 //                                     QT_QPA_PLATFORM names, e.g. xcb under Xvfb)
 
@@ -26,6 +30,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/callgrind.h"
 #include "core/app/logger.h"
 #include "emulator/demo_mode.h"
 #include "gui/app_context.h"
@@ -69,6 +74,9 @@ public:
             seen_ = true;
             // After this paint has been handled.
             QTimer::singleShot(0, this, [this] {
+                // Under callgrind, start-up to the first paint, without the idling
+                // and the teardown after it.
+                callgrind_end("first paint");
                 std::printf("cpu %.3f\n", process_cpu_ms());
                 std::printf("painted %d\n", int(QApplication::allWidgets().size()));
                 // KELO_BENCH_WIDGETS=1: which widgets exist at first paint, by window
@@ -115,11 +123,18 @@ private:
     bool seen_ = false;
 };
 
-int run_bare(int argc, char** argv, bool idle)
+// text: the tab widget holds one page under a Chinese title, so that the window draws
+// text. The bare window draws none and so never starts the font system (fontconfig's
+// set-up, the first font and its fallback for Chinese), which any window with text
+// pays; this one shows how much of the difference that is.
+int run_bare(int argc, char** argv, bool idle, bool text)
 {
     QApplication app(argc, argv);
     QMainWindow window;
-    window.setCentralWidget(new QTabWidget());
+    auto* tabs = new QTabWidget();
+    if (text)
+        tabs->addTab(new QWidget(), QStringLiteral("键位映射"));
+    window.setCentralWidget(tabs);
     window.resize(1024, 768);
     FirstPaint probe(&window, idle);
     window.show();
@@ -189,8 +204,9 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
         const bool idle = argc >= 4 && std::strcmp(argv[3], "--idle") == 0;
         int child_argc = 1;
-        return std::strcmp(argv[2], "bare") == 0 ? run_bare(child_argc, argv, idle)
-                                                 : run_ours(child_argc, argv, idle);
+        if (std::strcmp(argv[2], "bare") == 0 || std::strcmp(argv[2], "text") == 0)
+            return run_bare(child_argc, argv, idle, std::strcmp(argv[2], "text") == 0);
+        return run_ours(child_argc, argv, idle);
     }
     int runs = 7;
     bool rss = false;
@@ -206,11 +222,12 @@ int main(int argc, char** argv)
                                       ? "(default)"
                                       : qgetenv("QT_QPA_PLATFORM").constData());
 
-    std::vector<double> bare, ours, bare_cpu, ours_cpu;
-    Child b, o;
+    std::vector<double> bare, ours, bare_cpu, ours_cpu, text_cpu;
+    Child b, o, t;
     for (int r = 0; r < runs; ++r) {
-        // In turns, so that a busy machine weighs on both alike.
-        if (!run_child(self, "bare", false, b) || !run_child(self, "ours", false, o)) {
+        // In turns, so that a busy machine weighs on all alike.
+        if (!run_child(self, "bare", false, b) || !run_child(self, "ours", false, o) ||
+            !run_child(self, "text", false, t)) {
             std::fprintf(stderr, "a child did not paint\n");
             return 1;
         }
@@ -218,6 +235,7 @@ int main(int argc, char** argv)
         ours.push_back(o.ms);
         bare_cpu.push_back(b.cpu_ms);
         ours_cpu.push_back(o.cpu_ms);
+        text_cpu.push_back(t.cpu_ms);
     }
     const double mb = median(bare), mo = median(ours);
     std::printf("process start to first paint, median of %d:\n", runs);
@@ -228,6 +246,11 @@ int main(int argc, char** argv)
     std::printf("CPU to first paint, median of %d:\n", runs);
     std::printf("  bare window  %8.1f ms\n", cb);
     std::printf("  Kelo-ZQ      %8.1f ms   %.2fx the bare window (goal <= 1.15x)\n", co, co / cb);
+    const double ct = median(text_cpu);
+    std::printf(
+        "  bare window with one Chinese tab title, for reference: %.1f ms, %.2fx the\n"
+        "  bare window (the font system's start); Kelo-ZQ is %.2fx this one\n",
+        ct, ct / cb, co / ct);
     if (rss) {
         if (!run_child(self, "bare", true, b) || !run_child(self, "ours", true, o)) {
             std::fprintf(stderr, "a child did not paint\n");

@@ -8,7 +8,9 @@
 // makes it: the selection (opening and loading included), the rebuild and the tabs, then
 // every paint the window gets until it has been quiet for 300 ms. It reports the paint
 // passes (the goal is one) and the interface thread's CPU time to the end of the first.
-// Run it under Xvfb with QT_QPA_PLATFORM=xcb to see what a real window gets.
+// Run it under Xvfb with QT_QPA_PLATFORM=xcb to see what a real window gets. Under
+// `valgrind --tool=callgrind --collect-atstart=no` each switch to the largest keyboard,
+// from the selection to the end of its first paint, is one profile part.
 //
 //   bench_switch [rounds] [--window]    (default 10; offscreen unless QT_QPA_PLATFORM says
 //                                        otherwise)
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/callgrind.h"
 #include "bench/support/largest_keyboard.h"
 #include "bench/support/settle.h"
 #include "core/device/kelo_device.h"
@@ -117,6 +120,10 @@ public:
                 open_ = false;
                 passes.back().end_ms = now_ms();
                 passes.back().cpu_end_ms = thread_cpu_ms();
+                if (counting) {
+                    counting = false;
+                    callgrind_end("switch to the largest keyboard");
+                }
             });
         }
         Pass& p = passes.back();
@@ -138,6 +145,8 @@ public:
     }
 
     std::vector<Pass> passes;
+    // Under callgrind: counting instructions until the end of the next pass.
+    bool counting = false;
 
 private:
     QWidget* window_;
@@ -147,7 +156,8 @@ private:
 
 // Picks `index` in the window's device list and runs the event loop until no paint came
 // for 300 ms.
-void switch_through_list(MainWindow& window, PaintLog& log, int index, double& cpu_start)
+void switch_through_list(MainWindow& window, PaintLog& log, int index, double& cpu_start,
+                         bool count)
 {
     QEventLoop loop;
     double started = 0;
@@ -160,6 +170,10 @@ void switch_through_list(MainWindow& window, PaintLog& log, int index, double& c
     QTimer::singleShot(0, &loop, [&] {
         log.begin();
         cpu_start = thread_cpu_ms();
+        if (count) {
+            log.counting = true;
+            callgrind_begin();
+        }
         window.combobox_devices->setCurrentIndex(index);
         started = log.now_ms();
         quiet.start();
@@ -187,7 +201,7 @@ int run_window(MainWindow& window, int largest, int demo, int rounds)
     for (int r = 0; r < rounds; ++r) {
         for (int target : {largest, demo}) {
             double cpu_start = 0;
-            switch_through_list(window, log, target, cpu_start);
+            switch_through_list(window, log, target, cpu_start, target == largest);
             if (target != largest || log.passes.empty())
                 continue;
             first_cpu.push_back(log.passes.front().cpu_end_ms - cpu_start);

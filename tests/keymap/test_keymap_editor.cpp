@@ -61,6 +61,7 @@ private slots:
     void any_keycode_dialog_edits_the_selected_part();
     void first_pick_selects_the_first_key_not_a_knob();
     void layers_and_zoom();
+    void layer_buttons_follow_the_keyboard();
     void zoom_returns_to_fit_the_window();
     void layout_option_changes_are_written();
     void opening_keeps_an_unknown_select_index();
@@ -258,6 +259,49 @@ void TestKeymapEditor::layers_and_zoom()
         f.editor->layer_buttons[3]->click();  // -
     QCOMPARE(f.widget()->get_scale(), KeyboardArea::MIN_ZOOM);
     QVERIFY(f.widget()->minimumSizeHint().width() > 2 * f.widget()->padding);
+}
+
+void TestKeymapEditor::layer_buttons_follow_the_keyboard()
+{
+    // Buttons are kept from one keyboard to the next: a keyboard with fewer layers
+    // must not leave the others' buttons on screen, and one with more gets working ones.
+    KeymapFixture f;
+    EmulatedKeyboardConfig config = keymap_test_config();
+    config.layers = 4;
+    config.keymap[{3, 0, 0}] = 0x0008;  // KC_E
+    f.backend.add_keyboard(config);
+    std::shared_ptr<KeloDevice> four;
+    for (const auto& d : find_kelo_devices(nlohmann::json(), true))
+        if (d->desc.path != f.device->desc.path)
+            four = d;
+    QVERIFY(four);
+    four->open();
+    f.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+
+    const auto shown_layer_buttons = [&f] {
+        int n = 0;
+        for (QPushButton* b : f.host.findChildren<QPushButton*>())
+            n += b->objectName().startsWith("layer_button_") && b->isVisible();
+        return n;
+    };
+    f.editor->rebuild(four);
+    QCOMPARE(f.editor->layer_buttons.size(), 6);
+    QCOMPARE(shown_layer_buttons(), 4);
+    f.editor->layer_buttons[3]->click();
+    QCOMPARE(f.editor->current_layer, 3);
+    QCOMPARE(f.key(0, 0)->text, QString("E"));
+    QVERIFY(f.editor->layer_buttons[3]->isChecked());
+
+    f.editor->rebuild(f.device);
+    QCOMPARE(f.editor->layer_buttons.size(), 4);
+    QCOMPARE(shown_layer_buttons(), 2);
+    QCOMPARE(f.editor->current_layer, 0);
+    QVERIFY(f.editor->layer_buttons[0]->isChecked());
+    const double scale = f.widget()->get_scale();
+    f.editor->layer_buttons[2]->click();  // +, not a layer
+    QVERIFY(f.widget()->get_scale() > scale);
+    QCOMPARE(f.editor->current_layer, 0);
 }
 
 void TestKeymapEditor::zoom_returns_to_fit_the_window()

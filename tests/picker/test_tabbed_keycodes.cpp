@@ -252,6 +252,9 @@ void TestTabbedKeycodes::recreate_keeps_current_tab()
     picker.recreate_keycode_buttons();
     QCOMPARE(picker.tabText(picker.currentIndex()), QString("自定义"));
     QCOMPARE(macros->alternatives().first()->keycode_buttons().size(), 3 + 5);
+    // The returning tabs are back in their places.
+    FilteredTabbedKeycodes fresh;
+    QCOMPARE(tab_titles(picker), tab_titles(fresh));
 
     // A current tab that vanishes leaves an existing tab current.
     picker.setCurrentIndex(tab_titles(picker).indexOf("MIDI"));

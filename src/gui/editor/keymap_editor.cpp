@@ -180,66 +180,41 @@ void KeymapEditor::rebuild(std::shared_ptr<KeloDevice> dev)
         // The new items carry no selection: the picker offers everything again.
         tabbed_keycodes->set_keycode_filter(nullptr);
         current_layer = 0;
-        on_layout_changed();
 
         recreate_keyboard_keycodes(keyboard->keycode_info());
         tabbed_keycodes->recreate_keycode_buttons();
         if (TabbedKeycodes* tray = TabbedKeycodes::tray())
             tray->recreate_keycode_buttons();
-        refresh_layer_display();
+        // After the catalogue: the one display refresh it makes shows this keyboard's
+        // names (macros, custom keycodes) at once.
+        on_layout_changed();
     }
     container->setEnabled(valid());
 }
 
 void KeymapEditor::rebuild_layers()
 {
-    for (QPushButton* btn : layer_buttons) {
-        btn->hide();
-        btn->deleteLater();
-    }
-    layer_buttons.clear();
-
+    // The buttons stay from one keyboard to the next: a switch only shows as many as the
+    // keyboard has layers, and makes buttons only for layers no keyboard had before.
     layer_count_shown = keyboard->layers;
-    for (int layer = 0; layer < keyboard->layers; ++layer) {
-        auto* btn = new SquareButton(QString::number(layer));
-        btn->setObjectName(QString("layer_button_%1").arg(layer));
-        // Reached by Tab, not taken by a click (the keyboard keeps the focus).
-        btn->setFocusPolicy(Qt::TabFocus);
-        btn->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(btn, &QWidget::customContextMenuRequested, this, [this, btn, layer](QPoint at) {
-            QMenu* menu = layer_menu(layer);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(btn->mapToGlobal(at));
-        });
-        btn->setRelSize(1.667);
-        btn->setCheckable(true);
-        // The chosen layer stands out in the theme's selection colours; a disabled
-        // button would read as unavailable instead.
-        btn->setStyleSheet(
-            "QPushButton:checked { background-color: palette(highlight); "
-            "color: palette(highlighted-text); font-weight: bold; "
-            "border: 1px solid palette(highlight); border-radius: 3px; }");
-        connect(btn, &QPushButton::clicked, this, [this, btn, layer] {
-            // Clicking the chosen layer again keeps it chosen and the selection as it is.
-            if (layer == current_layer)
-                btn->setChecked(true);
-            else
-                switch_layer(layer);
-        });
-        layout_layers->addWidget(btn);
-        layer_buttons.append(btn);
+    while (layer_pool_.size() < layer_count_shown)
+        layer_pool_.append(make_layer_button(layer_pool_.size()));
+    for (int layer = 0; layer < layer_pool_.size(); ++layer)
+        layer_pool_[layer]->setVisible(layer < layer_count_shown);
+    if (zoom_buttons_.isEmpty()) {
+        for (const auto& [label, delta] : {std::pair<const char*, double>{"+", ZOOM_STEP},
+                                           std::pair<const char*, double>{"-", -ZOOM_STEP}}) {
+            auto* btn = new SquareButton(label);
+            btn->setObjectName(delta > 0 ? "zoom_in" : "zoom_out");
+            btn->setFocusPolicy(Qt::NoFocus);
+            btn->setCheckable(false);
+            double d = delta;
+            connect(btn, &QPushButton::clicked, this, [this, d] { adjust_zoom(d); });
+            layout_size->addWidget(btn);
+            zoom_buttons_.append(btn);
+        }
     }
-    for (const auto& [label, delta] : {std::pair<const char*, double>{"+", ZOOM_STEP},
-                                       std::pair<const char*, double>{"-", -ZOOM_STEP}}) {
-        auto* btn = new SquareButton(label);
-        btn->setObjectName(delta > 0 ? "zoom_in" : "zoom_out");
-        btn->setFocusPolicy(Qt::NoFocus);
-        btn->setCheckable(false);
-        double d = delta;
-        connect(btn, &QPushButton::clicked, this, [this, d] { adjust_zoom(d); });
-        layout_size->addWidget(btn);
-        layer_buttons.append(btn);
-    }
+    layer_buttons = layer_pool_.mid(0, layer_count_shown) + zoom_buttons_;
     // Tab: the layer buttons, the keyboard, then the picker.
     QWidget* previous = nullptr;
     for (int layer = 0; layer < layer_count_shown; ++layer) {
@@ -250,6 +225,37 @@ void KeymapEditor::rebuild_layers()
     if (previous)
         QWidget::setTabOrder(previous, container);
     QWidget::setTabOrder(container, tabbed_keycodes->search_field());
+}
+
+QPushButton* KeymapEditor::make_layer_button(int layer)
+{
+    auto* btn = new SquareButton(QString::number(layer));
+    btn->setObjectName(QString("layer_button_%1").arg(layer));
+    // Reached by Tab, not taken by a click (the keyboard keeps the focus).
+    btn->setFocusPolicy(Qt::TabFocus);
+    btn->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btn, &QWidget::customContextMenuRequested, this, [this, btn, layer](QPoint at) {
+        QMenu* menu = layer_menu(layer);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(btn->mapToGlobal(at));
+    });
+    btn->setRelSize(1.667);
+    btn->setCheckable(true);
+    // The chosen layer stands out in the theme's selection colours; a disabled button
+    // would read as unavailable instead.
+    btn->setStyleSheet(
+        "QPushButton:checked { background-color: palette(highlight); "
+        "color: palette(highlighted-text); font-weight: bold; "
+        "border: 1px solid palette(highlight); border-radius: 3px; }");
+    connect(btn, &QPushButton::clicked, this, [this, btn, layer] {
+        // Clicking the chosen layer again keeps it chosen and the selection as it is.
+        if (layer == current_layer)
+            btn->setChecked(true);
+        else
+            switch_layer(layer);
+    });
+    layout_layers->addWidget(btn);
+    return btn;
 }
 
 bool KeymapEditor::zoom_follows_size() const

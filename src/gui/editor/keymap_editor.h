@@ -113,6 +113,7 @@ public:
 
 private:
     void rebuild_layers();
+    QPushButton* make_layer_button(int layer);
     void on_key_clicked();
     void on_key_deselected();
     void on_any_keycode();
@@ -148,4 +149,8 @@ private:
     QHBoxLayout* layout_layers;
     QVBoxLayout* layout_size;
     int layer_count_shown = 0;
+    // Every layer button made so far (the first layer_count_shown are shown), and the
+    // zoom buttons, made with the first keyboard.
+    QList<QPushButton*> layer_pool_;
+    QList<QPushButton*> zoom_buttons_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/keycodes/keycodes.h"
+#include "gui/widgets/lazy_page.h"
 
 namespace {
 
@@ -99,24 +100,23 @@ void FilteredTabbedKeycodes::recreate_keycode_buttons()
     if (present == wanted)
         return;
 
-    const QString previous = currentIndex() >= 0 ? tabText(currentIndex()) : QString();
-
-    // Removing the current page shows the next one, which would build its buttons for
-    // nothing: take the others first, the current one last.
-    const int current = currentIndex();
+    // Only the tabs that come or go change: the others keep their place in the tab bar,
+    // and the current one stays current. Without it the first tab becomes current,
+    // before the others go, so that no page going away is shown on the way.
+    for (int k = 0; k < wanted.size(); ++k) {
+        if (indexOf(wanted[k]) >= 0)
+            continue;
+        const int at = k == 0 ? 0 : indexOf(wanted[k - 1]) + 1;
+        insertTab(at, wanted[k], translated(wanted[k]->title()));
+    }
+    if (!wanted.isEmpty() && !wanted.contains(static_cast<Tab*>(currentWidget())))
+        setCurrentWidget(wanted.first());
     for (int i = count() - 1; i >= 0; --i) {
-        if (i != current)
+        if (i != currentIndex() && !wanted.contains(static_cast<Tab*>(widget(i))))
             removeTab(i);
     }
-    while (count() > 0)
-        removeTab(0);
-
-    for (Tab* tab : wanted) {
-        const QString title = translated(tab->title());
-        const int index = addTab(tab, title);
-        if (title == previous)
-            setCurrentIndex(index);
-    }
+    if (wanted.isEmpty())
+        remove_all_tabs(this);
 }
 
 std::vector<const KeycodeGroup*> FilteredTabbedKeycodes::search_groups() const
