@@ -15,10 +15,10 @@ status=0
 ./scripts/check_windows.sh || status=$?
 
 # The user's own build, exactly as ./run.sh makes it, must compile too.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELO_BUILD_TESTS=OFF > /dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DKELO_BUILD_TESTS=OFF > /dev/null
 cmake --build build/release --target kelo-zq kelo-zq-cli -j"$jobs" || status=$?
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON > /dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DKELO_SANITIZE=ON > /dev/null
 cmake --build build/test -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 (cd build/test && ctest --output-on-failure -j"$jobs") || status=$?

@@ -22,7 +22,7 @@ export CFLAGS CXXFLAGS LDFLAGS
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || date +%s)"
 export SOURCE_DATE_EPOCH
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELO_BUILD_TESTS=OFF > /dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DKELO_BUILD_TESTS=OFF > /dev/null
 cmake --build "$build" --target kelo-zq kelo-zq-cli kelo_docs -j"$(nproc)"
 rm -f "$build"/kelo-zq_*.deb
 (cd "$build" && cpack -G DEB)

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 display=":${1:-77}"
 
 ./scripts/install_deps.sh --with-display
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELO_BUILD_TESTS=OFF > /dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DKELO_BUILD_TESTS=OFF > /dev/null
 cmake --build build/release --target kelo-zq -j"$(nproc)"
 
 work=$(mktemp -d)

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString tr(const char* text)
+QString tr_error(const char* text)
 {
     return QCoreApplication::translate("ErrorBox", text);
 }
@@ -67,10 +67,10 @@ QString user_message(const QString& message, const QString& kind)
         return message;
     for (const Rule& rule : RULES)
         if (message.startsWith(QLatin1String(rule.start)))
-            return tr(rule.text);
+            return tr_error(rule.text);
     if (kind == "ValueError")
-        return tr("输入的内容有误，操作没有完成。详细信息已写入日志文件 kelo.log。");
-    return tr("程序出错了，这次操作没有完成。详细信息已写入日志文件 kelo.log。");
+        return tr_error("输入的内容有误，操作没有完成。详细信息已写入日志文件 kelo.log。");
+    return tr_error("程序出错了，这次操作没有完成。详细信息已写入日志文件 kelo.log。");
 }
 
 QString user_message(const std::exception& e)

@@ -10,14 +10,8 @@
 #include <QUndoStack>
 
 #include "core/keycodes/keymaps.h"
+#include "gui/tr_ctx.h"
 #include "gui/widgets/themes.h"
-
-namespace {
-QString tr_ctx(const char* context, const char* text)
-{
-    return QCoreApplication::translate(context, text);
-}
-}  // namespace
 
 MainMenu::MainMenu(QMenuBar* bar, QUndoStack* undo_stack, const QString& stored_keymap,
                    const QString& theme, QObject* parent)

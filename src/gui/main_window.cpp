@@ -51,6 +51,7 @@
 #include "gui/editor/tap_dance_editor.h"
 #include "gui/error_messages.h"
 #include "gui/main_menu.h"
+#include "gui/tr_ctx.h"
 #include "gui/uncaught_hook.h"
 #include "gui/widgets/keycode_display.h"
 #include "gui/widgets/keymap_export.h"
@@ -61,11 +62,6 @@
 MainWindow* MainWindow::instance_ = nullptr;
 
 namespace {
-QString tr_ctx(const char* context, const char* text)
-{
-    return QCoreApplication::translate(context, text);
-}
-
 QString layout_filter()
 {
     return tr_ctx("MainWindow", "Kelo布局文件 (*.kel)");

@@ -8,6 +8,7 @@
 
 #include "core/device/kelo_device.h"
 #include "gui/app_context.h"
+#include "gui/tr_ctx.h"
 #include "kelo_version.h"
 
 #ifndef KELO_VENDOR_SHOP_URL
@@ -21,11 +22,6 @@ static const char* const VENDOR_SHOP_URL = KELO_VENDOR_SHOP_URL;
 static const char* const WEB_VERSION_URL = KELO_WEB_VERSION_URL;
 
 namespace {
-QString tr_ctx(const char* context, const char* text)
-{
-    return QCoreApplication::translate(context, text);
-}
-
 const char* const NO_DEVICE_PICTURES[3] = {"no_devices_1.png", "no_devices_2.png",
                                            "no_devices_3.png"};
 

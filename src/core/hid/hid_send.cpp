@@ -47,6 +47,13 @@ QList<QByteArray> chunks(const QByteArray& data, int size)
     return out;
 }
 
+QByteArray padded_reply(QByteArray reply)
+{
+    if (reply.size() < MSG_LEN)
+        reply.append(QByteArray(MSG_LEN - reply.size(), '\0'));
+    return reply;
+}
+
 QByteArray pad_for_kabu(const QByteArray& msg)
 {
     if (msg.size() > KABU_MSG_LEN)

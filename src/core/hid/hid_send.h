@@ -17,6 +17,9 @@ constexpr quint16 RAWHID_USAGE = 0x61;
 // an I/O error from a device still there fails only that attempt.
 QByteArray hid_send(HidHandle* dev, const QByteArray& msg, int retries = 1);
 
+// A reply zero-padded to MSG_LEN: a short reply reads as zeros past its end.
+QByteArray padded_reply(QByteArray reply);
+
 // Consecutive pieces of `size` bytes, the last one shorter when needed.
 QList<QByteArray> chunks(const QByteArray& data, int size);
 

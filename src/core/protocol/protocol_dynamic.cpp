@@ -4,17 +4,6 @@
 #include "core/hid/hid_send.h"
 #include "core/keycodes/keycodes.h"
 
-namespace {
-
-QByteArray padded(QByteArray reply)
-{
-    if (reply.size() < MSG_LEN)
-        reply.append(QByteArray(MSG_LEN - reply.size(), '\0'));
-    return reply;
-}
-
-}  // namespace
-
 void ProtocolDynamic::reload_dynamic()
 {
     if (kelo_protocol < KELO_PROTOCOL_DYNAMIC) {
@@ -24,7 +13,7 @@ void ProtocolDynamic::reload_dynamic()
         key_override_entries.clear();
         return;
     }
-    const QByteArray reply = padded(send(request(
+    const QByteArray reply = padded_reply(send(request(
         {CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, DYNAMIC_KELO_GET_NUMBER_OF_ENTRIES})));
     tap_dance_count = quint8(reply.at(0));
     combo_count = quint8(reply.at(1));
@@ -33,8 +22,8 @@ void ProtocolDynamic::reload_dynamic()
 
 QByteArray ProtocolDynamic::read_dynamic_entry(int get_code, int idx)
 {
-    const QByteArray reply =
-        padded(send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, get_code, idx})));
+    const QByteArray reply = padded_reply(
+        send(request({CMD_VIA_KELO_PREFIX, CMD_KELO_DYNAMIC_ENTRY_OP, get_code, idx})));
     if (reply.at(0) != 0)
         throw RuntimeError(QString("failed retrieving dynamic=%1 entry %2 from the device")
                                .arg(get_code)

@@ -12,13 +12,6 @@ constexpr int EFFECT_LIST_END = 0xFFFF;
 constexpr int KELORGB_SUPPORTED_VERSION = 1;
 constexpr int LOGO_PRESENT = 0x11;
 
-QByteArray padded(QByteArray reply)
-{
-    if (reply.size() < MSG_LEN)
-        reply.append(QByteArray(MSG_LEN - reply.size(), '\0'));
-    return reply;
-}
-
 int u8(const QByteArray& reply, int i)
 {
     return quint8(reply.at(i));
@@ -58,7 +51,7 @@ void append_hsv(QByteArray& msg, const Hsv& hsv)
 
 QByteArray ProtocolLighting::get_value(int id, int retries)
 {
-    return padded(send(request({CMD_VIA_LIGHTING_GET_VALUE, id}), retries));
+    return padded_reply(send(request({CMD_VIA_LIGHTING_GET_VALUE, id}), retries));
 }
 
 std::set<int> ProtocolLighting::read_supported_effects(int sub_command)
@@ -66,7 +59,7 @@ std::set<int> ProtocolLighting::read_supported_effects(int sub_command)
     std::set<int> effects = {0};
     int highest = 0;
     while (highest < EFFECT_LIST_END) {
-        const QByteArray reply = padded(
+        const QByteArray reply = padded_reply(
             send(request({CMD_VIA_LIGHTING_GET_VALUE, sub_command, highest & 0xFF, highest >> 8}),
                  SINGLE_ATTEMPT));
         int page_highest = 0;

@@ -6,13 +6,6 @@
 
 namespace {
 
-QByteArray padded(QByteArray reply)
-{
-    if (reply.size() < MSG_LEN)
-        reply.append(QByteArray(MSG_LEN - reply.size(), '\0'));
-    return reply;
-}
-
 quint8 at(const QByteArray& reply, int i)
 {
     return quint8(reply.at(i));
@@ -62,8 +55,8 @@ MacroActions map_keys(const MacroActions& actions, Map map)
 
 void ProtocolMacro::reload_macros()
 {
-    const QByteArray count_reply = padded(send(request({CMD_VIA_MACRO_GET_COUNT})));
-    const QByteArray size_reply = padded(send(request({CMD_VIA_MACRO_GET_BUFFER_SIZE})));
+    const QByteArray count_reply = padded_reply(send(request({CMD_VIA_MACRO_GET_COUNT})));
+    const QByteArray size_reply = padded_reply(send(request({CMD_VIA_MACRO_GET_BUFFER_SIZE})));
     const int count = at(count_reply, 1);
     const int memory = (at(size_reply, 1) << 8) | at(size_reply, 2);
     macro_count = count;
@@ -75,8 +68,8 @@ void ProtocolMacro::reload_macros()
     QByteArray data;
     for (int offset = 0; offset < memory; offset += BUFFER_FETCH_CHUNK) {
         const int size = qMin(BUFFER_FETCH_CHUNK, memory - offset);
-        const QByteArray reply =
-            padded(send(request({CMD_VIA_MACRO_GET_BUFFER, offset >> 8, offset & 0xFF, size})));
+        const QByteArray reply = padded_reply(
+            send(request({CMD_VIA_MACRO_GET_BUFFER, offset >> 8, offset & 0xFF, size})));
         data += reply.mid(4, size);
         // Everything after the last macro's terminator is of no use.
         if (data.count('\0') > count)

@@ -12,14 +12,14 @@
 
 namespace {
 
-QString tr(const char* text)
+QString tr_indicators(const char* text)
 {
     return QCoreApplication::translate("IndicatorConfigurator", text);
 }
 
 QString tr_lock(const char* lock, const char* text)
 {
-    return tr(QString("%1 %2").arg(lock, QString::fromUtf8(text)).toUtf8().constData());
+    return tr_indicators(QString("%1 %2").arg(lock, QString::fromUtf8(text)).toUtf8().constData());
 }
 
 const char* const LOCK_NAMES[3] = {"Num Lock", "Caps Lock", "Scroll Lock"};
@@ -45,7 +45,7 @@ void add_spacer(QGridLayout* container)
 
 IndicatorsRGBHandler::IndicatorsRGBHandler(QGridLayout* container) : BasicHandler(container)
 {
-    add_row(tr("指示灯灯光设置"));
+    add_row(tr_indicators("指示灯灯光设置"));
     for (int lock = 0; lock < 3; ++lock) {
         add_spacer(container);
         const char* name = LOCK_NAMES[lock];
@@ -125,7 +125,7 @@ void IndicatorsRGBHandler::update_from_keyboard()
     for (const LockIndicator& indicator : keyboard->lock_indicators)
         current.insert(indicator.mode);
     ind_effects = offered_effects(INDICATORS_EFFECT, keyboard->ind_supported_effects, current,
-                                  tr("未知灯效 (%1)"));
+                                  tr_indicators("未知灯效 (%1)"));
     const QStringList entries = led_entries();
     led_offset =
         1 + (has_key_and_underglow_entries(*keyboard) ? 2 : 0) + (keyboard->logo_rgb ? 1 : 0);

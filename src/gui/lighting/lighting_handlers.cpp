@@ -11,14 +11,14 @@
 
 namespace {
 
-QString tr(const char* text)
+QString tr_lighting(const char* text)
 {
     return QCoreApplication::translate("RGBConfigurator", text);
 }
 
 QString unknown_effect()
 {
-    return tr("未知灯效 (%1)");
+    return tr_lighting("未知灯效 (%1)");
 }
 
 // Placeholders until the first refresh names the keyboard's effects.
@@ -33,11 +33,11 @@ QmkBacklightHandler::QmkBacklightHandler(QGridLayout* container) : BasicHandler(
     lighting_brightness =
         make_slider([](Keyboard& kb, int v) { kb.set_qmk_backlight_brightness(v); });
     lighting_brightness->setObjectName("backlight_brightness");
-    add_row(tr("背光亮度"), lighting_brightness);
+    add_row(tr_lighting("背光亮度"), lighting_brightness);
     backlight_breathing =
         make_check_box([](Keyboard& kb, bool on) { kb.set_qmk_backlight_effect(on ? 1 : 0); });
     backlight_breathing->setObjectName("backlight_breathing");
-    add_row(tr("背光呼吸"), backlight_breathing, Qt::AlignHCenter);
+    add_row(tr_lighting("背光呼吸"), backlight_breathing, Qt::AlignHCenter);
 }
 
 bool QmkBacklightHandler::valid() const
@@ -64,7 +64,7 @@ QmkRgblightHandler::QmkRgblightHandler(QGridLayout* container) : BasicHandler(co
         underglow_effect->addItem(e.name);
     connect(underglow_effect, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &QmkRgblightHandler::on_effect_changed);
-    add_row(tr("底灯灯效"), underglow_effect);
+    add_row(tr_lighting("底灯灯效"), underglow_effect);
 
     // The brightness is also the value of the rgblight colour: re-read everything.
     underglow_brightness = make_slider([this](Keyboard& kb, int v) {
@@ -72,12 +72,12 @@ QmkRgblightHandler::QmkRgblightHandler(QGridLayout* container) : BasicHandler(co
         emit update();
     });
     underglow_brightness->setObjectName("rgblight_brightness");
-    add_row(tr("底灯亮度"), underglow_brightness);
+    add_row(tr_lighting("底灯亮度"), underglow_brightness);
 
     underglow_color = make_swatch();
     underglow_color->setObjectName("rgblight_color");
     connect(underglow_color, &ClickableLabel::clicked, this, &QmkRgblightHandler::on_color_click);
-    underglow_color_label = add_row(tr("底灯颜色"), underglow_color);
+    underglow_color_label = add_row(tr_lighting("底灯颜色"), underglow_color);
 }
 
 bool QmkRgblightHandler::valid() const
@@ -135,26 +135,26 @@ void QmkRgblightHandler::on_color_click()
 
 KeloRGBHandler::KeloRGBHandler(QGridLayout* container) : BasicHandler(container)
 {
-    add_row(tr("全局灯光设置"));
+    add_row(tr_lighting("全局灯光设置"));
 
     kelorgb_effect = make_scrolling_combo_box(PLACEHOLDERS);
     kelorgb_effect->setObjectName("kelorgb_effect");
     connect(kelorgb_effect, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &KeloRGBHandler::on_effect_changed);
-    add_row(tr("灯光效果"), kelorgb_effect);
+    add_row(tr_lighting("灯光效果"), kelorgb_effect);
 
     kelorgb_color = make_swatch();
     kelorgb_color->setObjectName("kelorgb_color");
     connect(kelorgb_color, &ClickableLabel::clicked, this, &KeloRGBHandler::on_color_click);
-    add_row(tr("灯光颜色"), kelorgb_color);
+    add_row(tr_lighting("灯光颜色"), kelorgb_color);
 
     kelorgb_brightness = make_slider([](Keyboard& kb, int v) { kb.set_kelorgb_brightness(v); });
     kelorgb_brightness->setObjectName("kelorgb_brightness");
-    add_row(tr("灯光亮度"), kelorgb_brightness);
+    add_row(tr_lighting("灯光亮度"), kelorgb_brightness);
 
     kelorgb_speed = make_slider([](Keyboard& kb, int v) { kb.set_kelorgb_speed(v); });
     kelorgb_speed->setObjectName("kelorgb_speed");
-    add_row(tr("灯光速度"), kelorgb_speed);
+    add_row(tr_lighting("灯光速度"), kelorgb_speed);
 }
 
 bool KeloRGBHandler::valid() const
@@ -203,17 +203,17 @@ void KeloRGBHandler::on_color_click()
 ControllerRGBHandler::ControllerRGBHandler(QGridLayout* container) : BasicHandler(container)
 {
     add_row("  ");
-    add_row(tr("灯光设置"));
+    add_row(tr_lighting("灯光设置"));
     indicator_override =
         make_check_box([](Keyboard& kb, bool on) { kb.set_indicator_override(on ? 1 : 0); });
     indicator_override->setObjectName("indicator_override");
-    add_row(tr("指示灯常亮"), indicator_override, Qt::AlignHCenter);
+    add_row(tr_lighting("指示灯常亮"), indicator_override, Qt::AlignHCenter);
     key_rgb = make_check_box([](Keyboard& kb, bool on) { kb.set_key_rgb(on ? 1 : 0); });
     key_rgb->setObjectName("key_rgb");
-    add_row(tr("轴灯开关"), key_rgb, Qt::AlignHCenter);
+    add_row(tr_lighting("轴灯开关"), key_rgb, Qt::AlignHCenter);
     underglow_rgb = make_check_box([](Keyboard& kb, bool on) { kb.set_underglow_rgb(on ? 1 : 0); });
     underglow_rgb->setObjectName("underglow_rgb");
-    add_row(tr("底灯开关"), underglow_rgb, Qt::AlignHCenter);
+    add_row(tr_lighting("底灯开关"), underglow_rgb, Qt::AlignHCenter);
 }
 
 bool ControllerRGBHandler::valid() const
@@ -237,7 +237,7 @@ LogoRGBHandler::LogoRGBHandler(QGridLayout* container) : BasicHandler(container)
 {
     logo_rgb = make_check_box([](Keyboard& kb, bool on) { kb.set_logo_rgb(on ? 1 : 0); });
     logo_rgb->setObjectName("logo_rgb");
-    add_row(tr("LOGO灯开关"), logo_rgb, Qt::AlignHCenter);
+    add_row(tr_lighting("LOGO灯开关"), logo_rgb, Qt::AlignHCenter);
 }
 
 bool LogoRGBHandler::valid() const
@@ -258,26 +258,26 @@ void LogoRGBHandler::update_from_keyboard()
 UnderglowRGBHandler::UnderglowRGBHandler(QGridLayout* container) : BasicHandler(container)
 {
     add_row("  ");
-    add_row(tr("底灯灯光设置"));
+    add_row(tr_lighting("底灯灯光设置"));
 
     ug_effect = make_scrolling_combo_box(PLACEHOLDERS);
     ug_effect->setObjectName("ug_effect");
     connect(ug_effect, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &UnderglowRGBHandler::on_effect_changed);
-    add_row(tr("底灯效果"), ug_effect);
+    add_row(tr_lighting("底灯效果"), ug_effect);
 
     ug_color = make_swatch();
     ug_color->setObjectName("ug_color");
     connect(ug_color, &ClickableLabel::clicked, this, &UnderglowRGBHandler::on_color_click);
-    add_row(tr("底灯颜色"), ug_color);
+    add_row(tr_lighting("底灯颜色"), ug_color);
 
     ug_brightness = make_slider([](Keyboard& kb, int v) { kb.set_ugrgb_brightness(v); });
     ug_brightness->setObjectName("ug_brightness");
-    add_row(tr("底灯亮度"), ug_brightness);
+    add_row(tr_lighting("底灯亮度"), ug_brightness);
 
     ug_speed = make_slider([](Keyboard& kb, int v) { kb.set_ugrgb_speed(v); });
     ug_speed->setObjectName("ug_speed");
-    add_row(tr("底灯速度"), ug_speed);
+    add_row(tr_lighting("底灯速度"), ug_speed);
 }
 
 bool UnderglowRGBHandler::valid() const

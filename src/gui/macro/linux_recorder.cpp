@@ -8,7 +8,7 @@
 
 namespace {
 
-QString tr(const char* text)
+QString tr_recorder(const char* text)
 {
     return QCoreApplication::translate("MacroRecorder", text);
 }
@@ -23,7 +23,7 @@ LinuxRecorder::LinuxRecorder(QWidget* parent) : KeystrokeRecorder(parent)
 {
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     setObjectName("linux_recorder");
-    btn_stop = new QPushButton(tr("停止录制"));
+    btn_stop = new QPushButton(tr_recorder("停止录制"));
     btn_stop->setObjectName("recorder_stop");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(btn_stop);
@@ -108,7 +108,7 @@ void LinuxRecorder::on_process_error(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart || !recording_)
         return;
-    error_ = tr("无法启动 pkexec, 不能录制宏。请确认系统已安装 polkit (pkexec)。");
+    error_ = tr_recorder("无法启动 pkexec, 不能录制宏。请确认系统已安装 polkit (pkexec)。");
     finish();
 }
 
@@ -119,12 +119,12 @@ void LinuxRecorder::on_process_finished(int exit_code, QProcess::ExitStatus stat
     on_output();
     if (status == QProcess::NormalExit &&
         (exit_code == PKEXEC_DISMISSED || exit_code == PKEXEC_NOT_AUTHORIZED)) {
-        error_ = tr("没有获得录制按键所需的权限 (认证被取消或被拒绝), 录制已取消。");
+        error_ = tr_recorder("没有获得录制按键所需的权限 (认证被取消或被拒绝), 录制已取消。");
     } else {
         QString detail = QString::fromUtf8(process->readAllStandardError()).trimmed();
         if (detail.size() > 300)
             detail = detail.left(300) + "…";
-        error_ = tr("录制进程意外结束 (退出码 %1), 录制已取消。").arg(exit_code);
+        error_ = tr_recorder("录制进程意外结束 (退出码 %1), 录制已取消。").arg(exit_code);
         if (!detail.isEmpty())
             error_ += "\n" + detail;
     }

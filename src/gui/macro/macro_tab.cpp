@@ -22,7 +22,7 @@
 
 namespace {
 
-QString tr(const char* text)
+QString tr_macro(const char* text)
 {
     return QCoreApplication::translate("MacroRecorder", text);
 }
@@ -38,13 +38,13 @@ QString unusable_reason(const BasicAction& action, int kelo_protocol)
     if (auto* seq = dynamic_cast<const ActionSequence*>(&action)) {
         for (int kc : seq->sequence)
             if (kc < 1 || kc > 0xFFFF)
-                return tr("无法识别的键码");
+                return tr_macro("无法识别的键码");
     } else if (auto* text = dynamic_cast<const ActionText*>(&action)) {
         if (text->text.contains(QChar(0)))
-            return tr("文本不能包含空字符 (U+0000)");
+            return tr_macro("文本不能包含空字符 (U+0000)");
     } else if (dynamic_cast<const ActionDelay*>(&action)) {
         if (kelo_protocol < KELO_PROTOCOL_ADVANCED_MACROS)
-            return tr("此键盘的固件不支持延迟");
+            return tr_macro("此键盘的固件不支持延迟");
     }
     return QString();
 }
@@ -55,10 +55,10 @@ QString restore_problem(const nlohmann::json& element)
 {
     const std::string tag = element.at(0).get<std::string>();
     if (tag == "text")
-        return tr("文本动作需要一段文本");
+        return tr_macro("文本动作需要一段文本");
     if (tag == "delay")
-        return tr("延迟须为 0 到 %1 毫秒之间的整数").arg(MACRO_DELAY_MAX);
-    return tr("无法识别的键码");
+        return tr_macro("延迟须为 0 到 %1 毫秒之间的整数").arg(MACRO_DELAY_MAX);
+    return tr_macro("无法识别的键码");
 }
 
 }  // namespace
@@ -80,21 +80,21 @@ void MacroTab::ensure_built()
     rows->addStretch();
     addWidget(make_scrollable(rows));
 
-    btn_text_window = new QPushButton(tr("打开宏编辑器"));
+    btn_text_window = new QPushButton(tr_macro("打开宏编辑器"));
     btn_text_window->setObjectName("macro_text_window");
-    btn_add = new QPushButton(tr("添加宏动作"));
+    btn_add = new QPushButton(tr_macro("添加宏动作"));
     btn_add->setObjectName("macro_add");
-    btn_tap_enter = new QPushButton(tr("添加回车"));
+    btn_tap_enter = new QPushButton(tr_macro("添加回车"));
     btn_tap_enter->setObjectName("macro_add_enter");
-    btn_record = new QPushButton(tr("录制宏"));
+    btn_record = new QPushButton(tr_macro("录制宏"));
     btn_record->setObjectName("macro_record");
-    btn_record_stop = new QPushButton(tr("停止录制"));
+    btn_record_stop = new QPushButton(tr_macro("停止录制"));
     btn_record_stop->setObjectName("macro_record_stop");
 
     auto* menu = new QMenu(btn_record);
-    QAction* append = menu->addAction(tr("添加到当前设置"));
+    QAction* append = menu->addAction(tr_macro("添加到当前设置"));
     append->setObjectName("macro_record_append");
-    QAction* replace = menu->addAction(tr("覆盖当前设置"));
+    QAction* replace = menu->addAction(tr_macro("覆盖当前设置"));
     replace->setObjectName("macro_record_replace");
     btn_record->setMenu(menu);
     connect(append, &QAction::triggered, this, [this] { emit record(this, true); });
@@ -270,7 +270,7 @@ void MacroTab::apply_text(const QString& text)
         value = nlohmann::json::parse(source.toStdString());
     } catch (const nlohmann::json::exception& e) {
         KLOG_WARNING(QString("macro text: %1").arg(e.what()));
-        throw ValueError(tr("宏文本不是有效的 JSON，宏没有改变。"));
+        throw ValueError(tr_macro("宏文本不是有效的 JSON，宏没有改变。"));
     }
     if (!value.is_array())
         return;
@@ -279,7 +279,7 @@ void MacroTab::apply_text(const QString& text)
     QStringList problems;
     for (const nlohmann::json& element : value) {
         if (!element.is_array()) {
-            problems << element_text(element) + ": " + tr("不是宏动作");
+            problems << element_text(element) + ": " + tr_macro("不是宏动作");
             continue;
         }
         ActionPtr action;
@@ -304,8 +304,8 @@ void MacroTab::apply_text(const QString& text)
     for (const ActionPtr& action : actions)
         add_action(ui_action(action));
     if (!problems.isEmpty())
-        Dialogs::warning(parentWidget(), tr("宏编辑器"),
-                         tr("以下宏动作有误, 已跳过:") + "\n" + problems.join("\n"));
+        Dialogs::warning(parentWidget(), tr_macro("宏编辑器"),
+                         tr_macro("以下宏动作有误, 已跳过:") + "\n" + problems.join("\n"));
 }
 
 void MacroTab::open_text_window()
@@ -314,7 +314,7 @@ void MacroTab::open_text_window()
     if (text_window)
         return;
     auto* window =
-        new TextboxWindow(actions_text(), "kem", tr("Kelo宏文件"), "UTF-8", parentWidget());
+        new TextboxWindow(actions_text(), "kem", tr_macro("Kelo宏文件"), "UTF-8", parentWidget());
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QDialog::finished, this, [this, window](int result) {
         if (result == QDialog::Accepted)

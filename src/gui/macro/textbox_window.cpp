@@ -15,7 +15,7 @@
 
 namespace {
 
-QString tr(const char* text)
+QString tr_textbox(const char* text)
 {
     return QCoreApplication::translate("TextboxWindow", text);
 }
@@ -35,11 +35,11 @@ TextboxWindow::TextboxWindow(const QString& text, const QString& file_extension,
     textbox->selectAll();
     textbox->installEventFilter(this);
 
-    btn_copy = new QPushButton(tr("复制"));
-    btn_paste = new QPushButton(tr("粘贴"));
-    btn_apply = new QPushButton(tr("应用"));
+    btn_copy = new QPushButton(tr_textbox("复制"));
+    btn_paste = new QPushButton(tr_textbox("粘贴"));
+    btn_apply = new QPushButton(tr_textbox("应用"));
     btn_apply->setObjectName("textbox_apply");
-    btn_cancel = new QPushButton(tr("取消"));
+    btn_cancel = new QPushButton(tr_textbox("取消"));
     btn_cancel->setObjectName("textbox_cancel");
     connect(btn_copy, &QPushButton::clicked, textbox, &QPlainTextEdit::copy);
     connect(btn_paste, &QPushButton::clicked, textbox, &QPlainTextEdit::paste);
@@ -81,7 +81,8 @@ void TextboxWindow::on_import()
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::warning(this, tr("导入"), tr("无法读取文件: %1").arg(file.errorString()));
+        Dialogs::warning(this, tr_textbox("导入"),
+                         tr_textbox("无法读取文件: %1").arg(file.errorString()));
         return;
     }
     const QByteArray data = file.readAll();
@@ -91,11 +92,12 @@ void TextboxWindow::on_import()
     QTextCodec::ConverterState state;
     const QString text = codec->toUnicode(data.constData(), data.size(), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0) {
-        Dialogs::warning(this, tr("导入"), tr("文件不是 %1 编码的文本").arg(encoding_));
+        Dialogs::warning(this, tr_textbox("导入"),
+                         tr_textbox("文件不是 %1 编码的文本").arg(encoding_));
         return;
     }
     if (!nlohmann::json::accept(text.toStdString())) {
-        Dialogs::warning(this, tr("导入"), tr("文件不是有效的 JSON 宏文件"));
+        Dialogs::warning(this, tr_textbox("导入"), tr_textbox("文件不是有效的 JSON 宏文件"));
         return;
     }
     textbox->setPlainText(text);
@@ -112,7 +114,8 @@ void TextboxWindow::on_export()
     QFile file(path);
     const QByteArray data = codec->fromUnicode(get_text());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
-        Dialogs::warning(this, tr("导出"), tr("无法写入文件: %1").arg(file.errorString()));
+        Dialogs::warning(this, tr_textbox("导出"),
+                         tr_textbox("无法写入文件: %1").arg(file.errorString()));
         return;
     }
 }
