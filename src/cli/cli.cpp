@@ -216,6 +216,9 @@ Keyboard& open_keyboard(KeloKeyboard& kb, const nlohmann::json& via_stack)
     }
     if (!kb.keyboard)
         throw RuntimeError(QString("%1 could not be loaded").arg(path_of(kb)));
+    // The keyboard's own keycode names (its layers, macros, tap dances, custom keys), as
+    // the window knows them: a layout file names its keys by them.
+    Keycode::recreate_keyboard_keycodes(kb.keyboard->keycode_info());
     return *kb.keyboard;
 }
 

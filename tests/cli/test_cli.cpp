@@ -132,6 +132,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void backup_then_restore_on_a_fresh_board_reproduces_it();
     void file_of_another_keyboard_needs_force();
+    void keys_named_by_the_keyboard_survive_a_restore();
     void list_and_choosing_a_device();
     void failures_name_the_fault_and_write_nothing();
     void diff_tells_same_from_differs_from_error();
@@ -191,6 +192,40 @@ void TestCli::backup_then_restore_on_a_fresh_board_reproduces_it()
     QCOMPARE(b->key_override(0), a->key_override(0));
     for (quint16 id : {2, 7, 8})
         QCOMPARE(b->qmk_setting(id), a->qmk_setting(id));
+}
+
+void TestCli::keys_named_by_the_keyboard_survive_a_restore()
+{
+    // A macro key and a custom key of the definition: the window's layout file names
+    // them ("宏1", "SNIP"), and the command line reads and writes the same names.
+    EmulatedKeyboardConfig used = used_board();
+    used.definition["customKeycodes"] =
+        nlohmann::json::parse(R"([{"name": "截图", "title": "截图", "shortName": "SNIP"}])");
+    used.keymap[{0, 0, 9}] = 0x5F80;
+    used.keymap[{1, 1, 0}] = 0x5F13;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("named.kel");
+    {
+        Bus bus;
+        bus.backend.add_keyboard(used);
+        QCOMPARE(cli({"backup", file}).status, CLI_OK);
+    }
+    const nlohmann::json doc = read_json(file);
+    QCOMPARE(doc["layout"][0][0][9], nlohmann::json("SNIP"));
+    QCOMPARE(doc["layout"][1][1][0], nlohmann::json("宏1"));
+
+    EmulatedKeyboardConfig fresh = EmulatorFixture::small_config();
+    fresh.definition = used.definition;
+    fresh.start_unlocked = true;
+    Bus bus;
+    EmulatedKeyboard* b = bus.backend.add_keyboard(fresh);
+    QCOMPARE(cli({"diff", file}).status, CLI_DIFF_DIFFERS);
+    Result restored = cli({"restore", file});
+    QVERIFY2(restored.status == CLI_OK, qPrintable(restored.err));
+    QCOMPARE(b->keycode(0, 0, 9), quint16(0x5F80));
+    QCOMPARE(b->keycode(1, 1, 0), quint16(0x5F13));
+    Result same = cli({"diff", file});
+    QVERIFY2(same.status == CLI_DIFF_SAME, qPrintable(same.out));
 }
 
 void TestCli::file_of_another_keyboard_needs_force()

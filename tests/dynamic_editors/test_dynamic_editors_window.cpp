@@ -153,6 +153,8 @@ private slots:
     void keyboard_going_away_data();
     void keyboard_going_away();
     void tray_keeps_the_window_size_and_three_rows();
+    void page_keeps_its_keys_whole_beside_the_tray_data();
+    void page_keeps_its_keys_whole_beside_the_tray();
 
 private:
     // Swaps the keyboard on the bus for a new one; the window opens it.
@@ -534,6 +536,38 @@ void TestDynamicEditorsWindow::tray_keeps_the_window_size_and_three_rows()
                                 .arg(button->height())));
     }
     QVERIFY(!overlap.seen);
+}
+
+void TestDynamicEditorsWindow::page_keeps_its_keys_whole_beside_the_tray_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"tap dance", "combos", "key overrides"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+void TestDynamicEditorsWindow::page_keeps_its_keys_whole_beside_the_tray()
+{
+    // The tray takes its three rows from the page above it: a page that no longer fits
+    // scrolls, its key choosers are never drawn cut off.
+    QFETCH(QString, kind);
+    use_keyboard(board(2, 2, 2));
+    window->resize(1024, 768);
+    QApplication::processEvents();
+    DynamicTab t = dynamic_tab(*window, kind);
+    window->tabs->setCurrentIndex(page_of(window->tabs, t.editor));
+    KeyWidget* chooser = t.key(0);
+    QTRY_VERIFY(chooser->isVisible());
+    QTest::mouseClick(chooser, Qt::LeftButton, {}, chooser->rect().center());
+    QTRY_VERIFY(window->tray_keycodes->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(window->size(), QSize(1024, 768));
+    const QList<KeyWidget*> keys = t.tabs->currentWidget()->findChildren<KeyWidget*>();
+    QVERIFY(!keys.isEmpty());
+    for (KeyWidget* key : keys)
+        QVERIFY2(
+            key->height() >= key->minimumSizeHint().height(),
+            qPrintable(
+                QString("%1 of %2 px").arg(key->height()).arg(key->minimumSizeHint().height())));
 }
 
 KELO_GUI_TEST_MAIN(TestDynamicEditorsWindow)

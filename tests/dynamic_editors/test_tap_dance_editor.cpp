@@ -123,6 +123,8 @@ void TestTapDanceEditor::pages_show_the_table()
 void TestTapDanceEditor::page_first_shown_lays_out_its_entry()
 {
     DynamicEditorFixture<TapDance> f(tap_dance_config());
+    // The page scrolls in less room than its keys need: give it a tab's room.
+    f.host.resize(800, 600);
     f.host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.host));
     TapDanceEntryUI* page = f.editor->tap_dance_entries[1];

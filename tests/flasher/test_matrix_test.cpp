@@ -1,7 +1,9 @@
 #include <QtTest>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 
 #include <QLabel>
@@ -42,6 +44,7 @@ private slots:
     void validity();
     void presses_set_marks();
     void builders_check();
+    void dialog_over_the_tester_takes_typing();
     void locked_keyboard_offers_unlock();
     void keyboard_gone_stops_silently_data();
     void keyboard_gone_stops_silently();
@@ -301,6 +304,53 @@ void TestMatrixTest::builders_check()
     QCOMPARE(key(0, 1)->text, QString());
     QVERIFY(!key(1, 0)->color.has_value());
     QCOMPARE(tester->status_lbl->text(), QString("已测试 0 / 6 个按键，还剩 6 个"));
+}
+
+void TestMatrixTest::dialog_over_the_tester_takes_typing()
+{
+    // The tester holds the keyboard while it polls; a file name typed into its report's
+    // save dialog must still reach the dialog, and the tester gets the keys back after.
+    start();
+    emulated->hold_unlock_keys();
+    window->unlock_keyboard();
+    emulated->release_all();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    show_matrix_tab();
+    QCOMPARE(QWidget::keyboardGrabber(), tester->grabber);
+
+    QTemporaryDir dir;
+    const QString typed = dir.filePath("typed");
+    QString field;  // what the dialog's name field held when Return went
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // Only the file dialog is real; a box after it is recorded as in every test.
+        Dialogs::set_test_mode(true);
+        // Active once a widget of its own has the focus (its transient parent counts
+        // as active before that).
+        if (QTest::qWaitFor(
+                [dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); })) {
+            for (const QChar c : typed)
+                QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                field = name->text();
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        }
+        // Keys that went elsewhere left it open; a failing test must not hang on it.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    Dialogs::set_test_mode(false);
+    tester->save_btn->click();
+    Dialogs::set_test_mode(true);
+    QCOMPARE(field, typed);
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shown_texts().join("; ")));
+    QFile saved(typed + ".txt");
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), tester->report());
+    QTRY_COMPARE(QWidget::keyboardGrabber(), tester->grabber);
 }
 
 void TestMatrixTest::locked_keyboard_offers_unlock()

@@ -64,6 +64,7 @@ private slots:
     void cleanup();
     void keyboard_and_three_picker_rows_fit();
     void zoom_scrolls_instead_of_growing_the_window();
+    void small_window_scrolls_to_every_key();
     void chosen_layer_button_and_no_selection();
     void typed_keycode_dialog_beside_the_key();
     void language_switch_prints_no_warning();
@@ -185,6 +186,31 @@ void TestKeymapWindowSize::zoom_scrolls_instead_of_growing_the_window()
     QApplication::processEvents();
     QCOMPARE(editor->container->get_scale(), zoom);
     QCOMPARE(window->size(), QSize(1000, 740));
+}
+
+void TestKeymapWindowSize::small_window_scrolls_to_every_key()
+{
+    // Below the smallest zoom the keyboard no longer fits: the part that does not can
+    // be scrolled to, the bottom row is never simply cut off.
+    show_window(QSize(800, 600));
+    QVERIFY(editor->zoom_follows_size());
+    KeyboardWidget* kw = editor->container;
+    KeyboardArea* area = editor->keyboard_area;
+    QTRY_COMPARE(kw->get_scale(), KeyboardArea::MIN_ZOOM);
+    QApplication::processEvents();
+    const QSize room = area->viewport()->size();
+    const QSize need = kw->minimumSizeHint();
+    QVERIFY2(need.height() > room.height(), "the window is not small enough for this check");
+    QVERIFY2(area->verticalScrollBar()->isVisible() &&
+                 area->verticalScrollBar()->maximum() >= need.height() - room.height(),
+             qPrintable(QString("keyboard %1 px high in %2 px, scroll range %3")
+                            .arg(need.height())
+                            .arg(room.height())
+                            .arg(area->verticalScrollBar()->maximum())));
+    // Room again: the keyboard fits and the bars go.
+    window->resize(1024, 768);
+    QTRY_VERIFY(kw->get_scale() > KeyboardArea::MIN_ZOOM);
+    QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
 }
 
 void TestKeymapWindowSize::chosen_layer_button_and_no_selection()

@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyle>
@@ -29,6 +31,7 @@ private slots:
     void survives_the_keyboard_going_away();
     void effect_names_whole_and_slider_values_shown_data();
     void effect_names_whole_and_slider_values_shown();
+    void pages_scroll_in_a_small_window();
 };
 
 void TestLightingWindow::survives_the_keyboard_going_away_data()
@@ -182,6 +185,54 @@ void TestLightingWindow::effect_names_whole_and_slider_values_shown()
         }
         QVERIFY(combos > 0);
         QVERIFY(sliders > 0);
+    }
+    set_hid_backend(nullptr);
+    set_hid_sleep(previous_sleep);
+    Dialogs::set_test_mode(false);
+}
+
+void TestLightingWindow::pages_scroll_in_a_small_window()
+{
+    // Both lighting pages can be smaller than their controls: in a small window they
+    // scroll, instead of making the window taller than the screen (the indicator page
+    // needs some 650 pixels on a desktop), and the save button stays in the window.
+    SleepFunction previous_sleep = set_hid_sleep([](int) {});
+    Dialogs::set_test_mode(true);
+    EmulatorBackend backend;
+    EmulatedKeyboardConfig config = lighting_config({"kelorgb", "advanced", true, true, true});
+    config.start_unlocked = true;
+    backend.add_keyboard(config);
+    set_hid_backend(&backend);
+    {
+        MainWindow window(nullptr, nullptr, false);
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int pages = 0;
+        for (int i = 0; i < window.tabs->count(); ++i) {
+            auto* page = qobject_cast<EditorContainer*>(window.tabs->widget(i));
+            QGridLayout* grid = nullptr;
+            if (auto* rgb = qobject_cast<RGBConfigurator*>(page ? page->editor : nullptr))
+                grid = rgb->container;
+            else if (auto* ind =
+                         qobject_cast<IndicatorConfigurator*>(page ? page->editor : nullptr))
+                grid = ind->container;
+            if (!grid)
+                continue;
+            ++pages;
+            window.tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            const int controls = grid->parentWidget()->minimumSizeHint().height();
+            QVERIFY2(page->minimumSizeHint().height() < controls,
+                     qPrintable(QString("page %1 px for controls of %2 px")
+                                    .arg(page->minimumSizeHint().height())
+                                    .arg(controls)));
+            QCOMPARE(window.size(), QSize(800, 600));
+            auto* save = page->findChild<QPushButton*>("save");
+            QVERIFY(save && save->isVisible());
+            QVERIFY(window.rect().contains(QRect(save->mapTo(&window, QPoint()), save->size())));
+        }
+        QCOMPARE(pages, 2);
     }
     set_hid_backend(nullptr);
     set_hid_sleep(previous_sleep);

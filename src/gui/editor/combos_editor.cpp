@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "gui/editor/dynamic_entry_ui.h"
 #include "gui/widgets/key_widget.h"
 #include "gui/widgets/lazy_page.h"
+#include "gui/widgets/scrollable.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
 ComboEntryUI::ComboEntryUI(int idx, QWidget* parent) : LazyPage(parent), idx(idx) {}
@@ -31,9 +33,14 @@ void ComboEntryUI::build()
     grid->addWidget(new QLabel("输出键值"), 4, 0);
     grid->addWidget(kc_output, 4, 1, Qt::AlignLeft);
 
+    auto* content = new QVBoxLayout();
+    content->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
+    content->addStretch();
+    // With the key chooser's tray open the page gets less room than its keys need: it
+    // scrolls instead of cutting them off.
     auto* page = new QVBoxLayout(this);
-    page->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
-    page->addStretch();
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(make_scrollable(content));
     show_entry();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "core/app/errors.h"
 #include "core/commands/constants.h"
@@ -88,6 +90,7 @@ MatrixTest::MatrixTest(LayoutEditor* layout_editor, QWidget* parent)
     connect(save_btn, &QPushButton::clicked, this, &MatrixTest::save_report);
     monotonic_.start();
     connect(layout_editor, &LayoutEditor::changed, this, &MatrixTest::redraw);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MatrixTest::update_grab);
 }
 
 MatrixTest::~MatrixTest()
@@ -138,14 +141,29 @@ Keyboard* MatrixTest::live_keyboard() const
 
 void MatrixTest::activate()
 {
-    grabber->grabKeyboard();
     timer->start(POLL_INTERVAL_MS);
+    update_grab();
 }
 
 void MatrixTest::deactivate()
 {
-    grabber->releaseKeyboard();
     timer->stop();
+    update_grab();
+}
+
+void MatrixTest::update_grab()
+{
+    // A dialog over the tab (a file name to type, a question to answer) gets the keys;
+    // while the window itself has them, they are only switches being tested.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool other_window = (focus && focus != page_->window()->windowHandle()) ||
+                              (modal && modal->window() != page_->window());
+    const bool want = timer->isActive() && !other_window;
+    if (want && QWidget::keyboardGrabber() != grabber)
+        grabber->grabKeyboard();
+    else if (!want && QWidget::keyboardGrabber() == grabber)
+        grabber->releaseKeyboard();
 }
 
 QVector<int> MatrixTest::decode_matrix(const QByteArray& reply, int rows, int cols)
@@ -167,9 +185,12 @@ QVector<int> MatrixTest::decode_matrix(const QByteArray& reply, int rows, int co
 
 void MatrixTest::matrix_poller()
 {
+    // A dialog that closed does not always hand the focus back with a signal.
+    update_grab();
     Keyboard* kb = valid() ? live_keyboard() : nullptr;
     if (!kb) {
         timer->stop();
+        update_grab();
         return;
     }
     // A keyboard that stops answering (unplugged, rebooted) ends the test silently:

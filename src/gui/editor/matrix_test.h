@@ -51,7 +51,8 @@ public:
     bool valid() override;
     void rebuild(std::shared_ptr<KeloDevice> device) override;
     // Grabs the application's keyboard input (keys pressed on the keyboard under test
-    // must not trigger anything in the window) and starts polling.
+    // must not trigger anything in the window) and starts polling. A dialog over the
+    // window takes the input back while it has the focus.
     void activate() override;
     void deactivate() override;
 
@@ -95,6 +96,8 @@ public:
 
 private:
     Keyboard* live_keyboard() const;
+    // Holds the keyboard grab while polling and no other window has the focus.
+    void update_grab();
     void redraw();
     qint64 now() const;
     // Counts and stuck marks after the switch states of one poll.

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "gui/editor/dynamic_entry_ui.h"
 #include "gui/widgets/key_widget.h"
 #include "gui/widgets/lazy_page.h"
+#include "gui/widgets/scrollable.h"
 #include "gui/widgets/tabbed_keycodes.h"
 
 TapDanceEntryUI::TapDanceEntryUI(int idx, QWidget* parent) : LazyPage(parent), idx(idx) {}
@@ -42,13 +44,18 @@ void TapDanceEntryUI::build()
         new QLabel(QString("使用键值<code>TD(%1)</code>在键位映射中设置此操作.").arg(idx));
     lbl_keycode->setTextFormat(Qt::RichText);
 
+    auto* content = new QVBoxLayout();
+    content->addStretch();
+    content->addSpacing(10);
+    content->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
+    content->addSpacing(10);
+    content->addWidget(lbl_keycode, 0, Qt::AlignHCenter);
+    content->addStretch();
+    // With the key chooser's tray open the page gets less room than its keys need: it
+    // scrolls instead of cutting them off.
     auto* page = new QVBoxLayout(this);
-    page->addStretch();
-    page->addSpacing(10);
-    page->addWidget(fitted_grid_widget(grid), 0, Qt::AlignHCenter);
-    page->addSpacing(10);
-    page->addWidget(lbl_keycode, 0, Qt::AlignHCenter);
-    page->addStretch();
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(make_scrollable(content));
     show_entry();
 }
 

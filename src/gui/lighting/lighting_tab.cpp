@@ -3,21 +3,27 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "core/device/kelo_device.h"
 #include "core/protocol/keyboard.h"
 #include "gui/lighting/basic_handler.h"
+#include "gui/widgets/scrollable.h"
 
 QGridLayout* make_lighting_grid(QVBoxLayout* tab)
 {
     auto* holder = new QWidget();
     holder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     auto* grid = new QGridLayout(holder);
-    tab->addStretch();
-    tab->addWidget(holder, 0, Qt::AlignHCenter);
-    tab->addStretch();
+    auto* content = new QVBoxLayout();
+    content->addStretch();
+    content->addWidget(holder, 0, Qt::AlignHCenter);
+    content->addStretch();
+    // In a small window the page scrolls instead of making the window taller than the
+    // screen (the indicator page needs some 650 pixels).
+    tab->addWidget(make_scrollable(content), 1);
     return grid;
 }
 

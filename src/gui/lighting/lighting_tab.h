@@ -15,7 +15,7 @@ class QPushButton;
 class QVBoxLayout;
 
 // The two-column grid of label and control rows, centred horizontally and held in the
-// vertical middle of tab.
+// vertical middle of tab, scrolling when the tab is smaller than the grid.
 QGridLayout* make_lighting_grid(QVBoxLayout* tab);
 // The button row below the grid: a stretch, then the button.
 QPushButton* add_save_button(QVBoxLayout* tab, const QString& text);

@@ -27,8 +27,8 @@ KeyboardArea::KeyboardArea(KeyboardWidget* keyboard, QWidget* content, QWidget* 
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    // While the zoom follows the room the keyboard always fits: no scroll bars, whose
-    // coming and going would change the room again.
+    // While the zoom follows the room the keyboard fits: no scroll bars, whose coming
+    // and going would change the room again (only a room below the smallest zoom scrolls).
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(content);
@@ -71,6 +71,14 @@ bool KeyboardArea::fit_to_room()
     const int pad = 2 * keyboard_->padding;
     double zoom =
         std::min((room.width() - pad) / extent.width(), (room.height() - pad) / extent.height());
+    // A room too small even for the smallest zoom: the keyboard scrolls rather than losing
+    // its last rows. The zoom stays at the smallest then, so the bars cannot change it.
+    const Qt::ScrollBarPolicy bars =
+        zoom < MIN_ZOOM ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != bars) {
+        setHorizontalScrollBarPolicy(bars);
+        setVerticalScrollBarPolicy(bars);
+    }
     // Thousandths, rounded down, so the rounded widget size never exceeds the room.
     zoom = std::clamp(std::floor(zoom * 1000) / 1000, MIN_ZOOM, 1.0);
     if (zoom == keyboard_->get_scale())

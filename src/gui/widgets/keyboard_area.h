@@ -6,7 +6,7 @@ class KeyboardWidget;
 
 // Holds a keyboard view (inside `content`, which lays it out). Until the user zooms,
 // the keyboard is drawn as large as the room allows, between MIN_ZOOM and its natural
-// size, with no scroll bars; after a zoom step the user's zoom stays and the keyboard
+// size, with no scroll bars (unless even MIN_ZOOM does not fit); after a zoom step the user's zoom stays and the keyboard
 // scrolls when it does not fit. It asks for the room the keyboard needs at that size but
 // takes any smaller height it is given, so it never makes a window outgrow the screen.
 class KeyboardArea : public QScrollArea {
