@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTabBar>
 #include <QUndoStack>
 
 #include "gui/dialogs/dialogs.h"
@@ -395,6 +396,14 @@ void TestKeymapEdits::enter_tab_and_focus()
     QCOMPARE(kw->active_key, f.key(0, 0));
     QTest::keyClick(kw, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.editor->tabbed_keycodes->search_field());
+    // The picker is a few stops (search field, tab bar, page), not one per key.
+    int stops = 1;
+    while (f.editor->tabbed_keycodes->isAncestorOf(QApplication::focusWidget()) && stops < 10) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ++stops;
+    }
+    QCOMPARE(stops, 4);
+    QCOMPARE(QApplication::focusWidget(), f.editor->layer_buttons[0]);
 
     // Enter on the keyboard opens the typed-keycode dialog for the selected key.
     kw->setFocus(Qt::BacktabFocusReason);

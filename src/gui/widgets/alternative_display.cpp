@@ -62,6 +62,7 @@ void AlternativeDisplay::ensure_built()
         for (const Prefix& p : prefix_) {
             auto* btn = new SquareButton(p.first, flow_widget_);
             btn->setRelSize(KEYCODE_BTN_RATIO);
+            btn->setFocusPolicy(Qt::ClickFocus);
             const int code = p.second;
             connect(btn, &QPushButton::clicked, this, [this, code] { emit keycode_changed(code); });
             flow_->addWidget(btn);

@@ -27,6 +27,8 @@ KeyboardArea::KeyboardArea(KeyboardWidget* keyboard, QWidget* content, QWidget* 
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // The keyboard inside takes the focus; the area around it is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     // While the zoom follows the room the keyboard fits: no scroll bars, whose coming
     // and going would change the room again (only a room below the smallest zoom scrolls).
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

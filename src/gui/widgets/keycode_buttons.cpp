@@ -20,6 +20,9 @@ SquareButton* make_keycode_button(QWidget* parent, const Keycode* entry)
 {
     auto* btn = new SquareButton(parent);
     btn->setRelSize(KEYCODE_BTN_RATIO);
+    // A page holds a hundred keys or more; Tab passes over them (the search field reaches
+    // any of them from the keyboard).
+    btn->setFocusPolicy(Qt::ClickFocus);
     btn->set_keycode(entry);
     if (const auto tip = Keycode::tooltip(entry->code()))
         btn->setToolTip(*tip);
