@@ -264,14 +264,18 @@ int command_backup(const Options& options, QTextStream& out, QTextStream& err)
     return CLI_OK;
 }
 
-int command_restore(const Options& options, QTextStream& out, QTextStream& err)
+QByteArray read_layout_file(const QString& name)
 {
-    const QString name = options.arguments.value(0);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
-    QByteArray data = file.readAll();
-    file.close();
+    return file.readAll();
+}
+
+int command_restore(const Options& options, QTextStream& out, QTextStream& err)
+{
+    const QString name = options.arguments.value(0);
+    const QByteArray data = read_layout_file(name);
 
     load_settings_definition(err);
     nlohmann::json via_stack = load_via_stack();
@@ -306,11 +310,7 @@ int command_restore(const Options& options, QTextStream& out, QTextStream& err)
 int command_diff(const Options& options, QTextStream& out, QTextStream& err)
 {
     const QString name = options.arguments.value(0);
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw RuntimeError(QString("cannot read %1: %2").arg(name, file.errorString()));
-    const QByteArray data = file.readAll();
-    file.close();
+    const QByteArray data = read_layout_file(name);
 
     load_settings_definition(err);
     nlohmann::json via_stack = load_via_stack();
