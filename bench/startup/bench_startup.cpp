@@ -127,8 +127,13 @@ private:
 // text. The bare window draws none and so never starts the font system (fontconfig's
 // set-up, the first font and its fallback for Chinese), which any window with text
 // pays; this one shows how much of the difference that is.
-int run_bare(int argc, char** argv, bool idle, bool text)
+//
+// raster: the bare window declining the X11 GL driver stack as the program does (it
+// draws with QPainter only); the program against this one is its own work alone.
+int run_bare(int argc, char** argv, bool idle, bool text, bool raster)
 {
+    if (raster)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QMainWindow window;
     auto* tabs = new QTabWidget();
@@ -204,8 +209,10 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
         const bool idle = argc >= 4 && std::strcmp(argv[3], "--idle") == 0;
         int child_argc = 1;
-        if (std::strcmp(argv[2], "bare") == 0 || std::strcmp(argv[2], "text") == 0)
-            return run_bare(child_argc, argv, idle, std::strcmp(argv[2], "text") == 0);
+        const bool text = std::strcmp(argv[2], "text") == 0;
+        const bool raster = std::strcmp(argv[2], "raster") == 0;
+        if (std::strcmp(argv[2], "bare") == 0 || text || raster)
+            return run_bare(child_argc, argv, idle, text, raster);
         return run_ours(child_argc, argv, idle);
     }
     int runs = 7;
@@ -222,12 +229,12 @@ int main(int argc, char** argv)
                                       ? "(default)"
                                       : qgetenv("QT_QPA_PLATFORM").constData());
 
-    std::vector<double> bare, ours, bare_cpu, ours_cpu, text_cpu;
-    Child b, o, t;
+    std::vector<double> bare, ours, bare_cpu, ours_cpu, text_cpu, raster_cpu;
+    Child b, o, t, g;
     for (int r = 0; r < runs; ++r) {
         // In turns, so that a busy machine weighs on all alike.
         if (!run_child(self, "bare", false, b) || !run_child(self, "ours", false, o) ||
-            !run_child(self, "text", false, t)) {
+            !run_child(self, "text", false, t) || !run_child(self, "raster", false, g)) {
             std::fprintf(stderr, "a child did not paint\n");
             return 1;
         }
@@ -236,6 +243,7 @@ int main(int argc, char** argv)
         bare_cpu.push_back(b.cpu_ms);
         ours_cpu.push_back(o.cpu_ms);
         text_cpu.push_back(t.cpu_ms);
+        raster_cpu.push_back(g.cpu_ms);
     }
     const double mb = median(bare), mo = median(ours);
     std::printf("process start to first paint, median of %d:\n", runs);
@@ -251,12 +259,17 @@ int main(int argc, char** argv)
         "  bare window with one Chinese tab title, for reference: %.1f ms, %.2fx the\n"
         "  bare window (the font system's start); Kelo-ZQ is %.2fx this one\n",
         ct, ct / cb, co / ct);
+    const double cg = median(raster_cpu);
+    std::printf(
+        "  bare window without the GL driver stack, for reference: %.1f ms, %.2fx the\n"
+        "  bare window; Kelo-ZQ is %.2fx this one (its own work, the fonts included)\n",
+        cg, cg / cb, co / cg);
     if (rss) {
         if (!run_child(self, "bare", true, b) || !run_child(self, "ours", true, o)) {
             std::fprintf(stderr, "a child did not paint\n");
             return 1;
         }
-        std::printf("peak RSS after 5 s idle: bare %ld KB, Kelo-ZQ %ld KB, %.2fx (goal <= 1.2x)\n",
+        std::printf("peak RSS after 5 s idle: bare %ld KB, Kelo-ZQ %ld KB, %.2fx (goal <= 1.10x)\n",
                     b.rss_kb, o.rss_kb, double(o.rss_kb) / double(b.rss_kb));
     }
     return 0;

@@ -33,6 +33,12 @@ QString shell_quote(const QString& s)
 AppContext::AppContext(int& argc, char** argv)
 {
     set_application_identity();
+    // Every window is drawn with QPainter into a raster backing store; nothing uses
+    // OpenGL. Without this, the X11 platform plugin loads the GL driver stack when the
+    // first window is created, which cost about half the start-up and tens of MB.
+    // Someone who needs it back can still set the variable.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     app_ = std::make_unique<KeloApplication>(argc, argv);
     // Built in at the size a window's title bar and task bar show: decoding the largest
     // size of the set took a noticeable share of start-up.
