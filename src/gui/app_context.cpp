@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 
 #include "core/app/shipped_files.h"
@@ -37,9 +38,14 @@ AppContext::AppContext(int& argc, char** argv)
     // OpenGL. Without this, the X11 platform plugin loads the GL driver stack when the
     // first window is created, which cost about half the start-up and tens of MB.
     // Someone who needs it back can still set the variable.
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+    const bool gl_declined = !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (gl_declined)
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     app_ = std::make_unique<KeloApplication>(argc, argv);
+    // The plugin reads the variable once, for the first window (shown before the event
+    // loop runs); programs this one starts (a browser, pkexec) must not inherit it.
+    if (gl_declined)
+        QTimer::singleShot(0, app_.get(), [] { qunsetenv("QT_XCB_GL_INTEGRATION"); });
     // Built in at the size a window's title bar and task bar show: decoding the largest
     // size of the set took a noticeable share of start-up.
     Q_INIT_RESOURCE(app_icon);
