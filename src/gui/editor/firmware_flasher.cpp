@@ -53,7 +53,8 @@ FirmwareFlasher::FirmwareFlasher(FlasherContext context, QWidget* parent)
     txt_logger = new QPlainTextEdit();
     txt_logger->setReadOnly(true);
     txt_logger->setObjectName("flasher_log");
-    txt_logger->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Its fixed-width font is looked up when the log is first shown: most starts never
+    // show this page.
     txt_logger->installEventFilter(this);
 
     chk_restore_keymap = new QCheckBox(tr_flasher("下载完成后恢复当前键盘布局"));
@@ -144,8 +145,11 @@ void FirmwareFlasher::show_pending_log() const
 
 bool FirmwareFlasher::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txt_logger && event->type() == QEvent::Show)
+    if (watched == txt_logger && event->type() == QEvent::Show) {
+        if (!txt_logger->testAttribute(Qt::WA_SetFont))
+            txt_logger->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         show_pending_log();
+    }
     return BasicEditor::eventFilter(watched, event);
 }
 
