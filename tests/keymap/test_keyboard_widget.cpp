@@ -49,6 +49,7 @@ private slots:
     void geometry_at_16_pixels();
     void second_rectangle_and_encoder_paths();
     void rotated_key_is_hit_on_its_rotated_outline();
+    void unrotated_outline_matches_the_painter_transform();
     void masked_key_splits_into_inner_and_outer_part();
     void chosen_option_is_drawn_where_option_0_is();
     void decals_take_no_part();
@@ -106,7 +107,7 @@ void TestKeyboardWidget::second_rectangle_and_encoder_paths()
     QCOMPARE(enter.rect2, QRect(0, 0, 90, 59));  // 15.6 - 15.6, 93.6 - 3.2
     QVERIFY(enter.polygon.containsPoint(QPointF(5, 30), Qt::OddEvenFill));
     QVERIFY(!enter.polygon.containsPoint(QPointF(5, 90), Qt::OddEvenFill));
-    QVERIFY(enter.background_draw_path.contains(QPointF(5, 30)));
+    QVERIFY(enter.background_draw_path().contains(QPointF(5, 30)));
 
     Key e = key_at(0, 0);
     e.encoder_idx = 0;
@@ -116,13 +117,56 @@ void TestKeyboardWidget::second_rectangle_and_encoder_paths()
     EncoderItem ccw(e, 16);
     QVERIFY(cw.is_encoder());
     // The arrowhead sits on the middle of the left edge, pointing down or up.
-    QCOMPARE(cw.extra_draw_path.boundingRect(), QRectF(-6, 24, 12, 11));
-    QCOMPARE(ccw.extra_draw_path.boundingRect(), QRectF(-6, 24, 12, 11));
-    QVERIFY(cw.extra_draw_path.contains(QPointF(0, 33)));
-    QVERIFY(ccw.extra_draw_path.contains(QPointF(0, 25)));
-    QVERIFY(!cw.extra_draw_path.contains(QPointF(0, 25)));
+    QCOMPARE(cw.extra_draw_path().boundingRect(), QRectF(-6, 24, 12, 11));
+    QCOMPARE(ccw.extra_draw_path().boundingRect(), QRectF(-6, 24, 12, 11));
+    QVERIFY(cw.extra_draw_path().contains(QPointF(0, 33)));
+    QVERIFY(ccw.extra_draw_path().contains(QPointF(0, 25)));
+    QVERIFY(!cw.extra_draw_path().contains(QPointF(0, 25)));
     // Corners of the square are outside the circle.
-    QVERIFY(!cw.background_draw_path.contains(QPointF(1, 1)));
+    QVERIFY(!cw.background_draw_path().contains(QPointF(1, 1)));
+}
+
+void TestKeyboardWidget::unrotated_outline_matches_the_painter_transform()
+{
+    // Keys without rotation take a short way to their outline; it must land on exactly
+    // the points the painter's transform gives, or hit tests and paints part ways.
+    QRandomGenerator rng(20261217);
+    const auto pick = [&rng](double lo, double hi) {
+        return lo + rng.generateDouble() * (hi - lo);
+    };
+    for (int i = 0; i < 500; ++i) {
+        Key k = key_at(pick(0, 20), pick(0, 6), pick(0.25, 3), pick(0.25, 2));
+        // A rotation centre without an angle, as definitions often leave it; some zero.
+        k.rotation_x = rng.bounded(3) == 0 ? 0 : pick(-4, 20);
+        k.rotation_y = rng.bounded(3) == 0 ? 0 : pick(-4, 6);
+        const double shift_x = rng.bounded(3) == 0 ? 0 : pick(-40, 40);
+        const double shift_y = rng.bounded(3) == 0 ? 0 : pick(-40, 40);
+        KeyItem item(k, pick(8, 24), shift_x, shift_y);
+
+        QTransform t;
+        t.translate(shift_x, shift_y);
+        t.translate(item.rotation_x, item.rotation_y);
+        t.rotate(0);
+        t.translate(-item.rotation_x, -item.rotation_y);
+        const QRect r = item.rect;
+        QPolygonF expected;
+        expected << QPointF(r.topLeft()) << QPointF(r.bottomLeft()) << QPointF(r.bottomRight())
+                 << QPointF(r.topRight());
+        expected = t.map(expected);
+        expected << expected.first();
+
+        QCOMPARE(item.polygon.size(), expected.size());
+        for (int p = 0; p < expected.size(); ++p) {
+            if (item.polygon[p].x() != expected[p].x() || item.polygon[p].y() != expected[p].y())
+                QFAIL(qPrintable(QString("round %1, point %2: (%3, %4) against (%5, %6)")
+                                     .arg(i)
+                                     .arg(p)
+                                     .arg(item.polygon[p].x(), 0, 'g', 17)
+                                     .arg(item.polygon[p].y(), 0, 'g', 17)
+                                     .arg(expected[p].x(), 0, 'g', 17)
+                                     .arg(expected[p].y(), 0, 'g', 17)));
+        }
+    }
 }
 
 void TestKeyboardWidget::rotated_key_is_hit_on_its_rotated_outline()

@@ -86,7 +86,7 @@ void KeyItem::update_position(double new_unit, double new_shift_x, double new_sh
             rounded_rect(x + pitch * SHADOW_SIDE_PADDING, y + h * (1 - KEYBOARD_WIDGET_MASK_HEIGHT),
                          w - 2 * pitch * SHADOW_SIDE_PADDING,
                          h * KEYBOARD_WIDGET_MASK_HEIGHT - pitch * SHADOW_BOTTOM_PADDING);
-        calculate_draw_paths();
+        paths_valid_ = false;
     }
 
     polygon = map_rect(rect);
@@ -102,8 +102,53 @@ void KeyItem::repaint()
         owner->update_item(this);
 }
 
+void KeyItem::ensure_draw_paths() const
+{
+    if (paths_valid_)
+        return;
+    calculate_draw_paths();
+    paths_valid_ = true;
+}
+
+const QPainterPath& KeyItem::background_draw_path() const
+{
+    ensure_draw_paths();
+    return background_path_;
+}
+
+const QPainterPath& KeyItem::foreground_draw_path() const
+{
+    ensure_draw_paths();
+    return foreground_path_;
+}
+
+const QPainterPath& KeyItem::extra_draw_path() const
+{
+    ensure_draw_paths();
+    return extra_path_;
+}
+
 QPolygonF KeyItem::map_rect(const QRect& r) const
 {
+    if (rotation_angle == 0) {
+        // Most keys: a shift alone. The same sums QTransform makes below (a zero
+        // translation is skipped, a zero rotation is none), so both paths agree exactly.
+        double dx = 0, dy = 0;
+        for (const QPointF& step : {QPointF(shift_x, shift_y), QPointF(rotation_x, rotation_y),
+                                    QPointF(-rotation_x, -rotation_y)}) {
+            if (step.x() != 0 || step.y() != 0) {
+                dx += step.x();
+                dy += step.y();
+            }
+        }
+        const QPointF d(dx, dy);
+        QPolygonF poly;
+        poly.reserve(5);
+        poly << QPointF(r.topLeft()) + d << QPointF(r.bottomLeft()) + d
+             << QPointF(r.bottomRight()) + d << QPointF(r.topRight()) + d;
+        poly << poly.first();
+        return poly;
+    }
     // Same order as the painter: shift, then rotate about the centre of rotation.
     QTransform t;
     t.translate(shift_x, shift_y);
@@ -118,7 +163,7 @@ QPolygonF KeyItem::map_rect(const QRect& r) const
     return poly;
 }
 
-void KeyItem::calculate_draw_paths()
+void KeyItem::calculate_draw_paths() const
 {
     double side = pitch * SHADOW_SIDE_PADDING, top = pitch * SHADOW_TOP_PADDING,
            bottom = pitch * SHADOW_BOTTOM_PADDING;
@@ -127,15 +172,15 @@ void KeyItem::calculate_draw_paths()
     double x2 = x + pitch * desc.x2, y2 = y + pitch * desc.y2;
     double w2 = pitch * desc.width2 - spacing, h2 = pitch * desc.height2 - spacing;
 
-    background_draw_path = rounded_path(rect, corner);
+    background_path_ = rounded_path(rect, corner);
     QRect top_rect = rounded_rect(x + side, y + top, w - 2 * side, h - top - bottom);
-    foreground_draw_path = rounded_path(top_rect, corner);
+    foreground_path_ = rounded_path(top_rect, corner);
     if (has2) {
-        background_draw_path = background_draw_path.united(rounded_path(rect2, corner));
+        background_path_ = background_path_.united(rounded_path(rect2, corner));
         QRect top_rect2 = rounded_rect(x2 + side, y2 + top, w2 - 2 * side, h2 - top - bottom);
-        foreground_draw_path = foreground_draw_path.united(rounded_path(top_rect2, corner));
+        foreground_path_ = foreground_path_.united(rounded_path(top_rect2, corner));
     }
-    extra_draw_path = QPainterPath();
+    extra_path_ = QPainterPath();
 }
 
 EncoderItem::EncoderItem(const Key& desc, double unit, double shift_x, double shift_y)
@@ -144,17 +189,17 @@ EncoderItem::EncoderItem(const Key& desc, double unit, double shift_x, double sh
     update_position(unit, shift_x, shift_y);
 }
 
-void EncoderItem::calculate_draw_paths()
+void EncoderItem::calculate_draw_paths() const
 {
     double side = pitch * SHADOW_SIDE_PADDING, top = pitch * SHADOW_TOP_PADDING,
            bottom = pitch * SHADOW_BOTTOM_PADDING;
     double x = pitch * desc.x, y = pitch * desc.y;
     double w = pitch * desc.width - spacing, h = pitch * desc.height - spacing;
 
-    background_draw_path = QPainterPath();
-    background_draw_path.addEllipse(QRectF(rect));
-    foreground_draw_path = QPainterPath();
-    foreground_draw_path.addEllipse(
+    background_path_ = QPainterPath();
+    background_path_.addEllipse(QRectF(rect));
+    foreground_path_ = QPainterPath();
+    foreground_path_.addEllipse(
         QRectF(rounded_rect(x + side, y + top, w - 2 * side, h - top - bottom)));
 
     // Arrowhead at the middle of the left edge: down for direction 0, up for direction 1.
@@ -167,9 +212,9 @@ void EncoderItem::calculate_draw_paths()
     QPolygonF arrow;
     arrow << pt(s) << pt(s + QPointF(d, -d * dir)) << pt(s + QPointF(0, d * dir))
           << pt(s + QPointF(-d, -d * dir)) << pt(s);
-    extra_draw_path = QPainterPath();
-    extra_draw_path.addPolygon(arrow);
-    extra_draw_path.closeSubpath();
+    extra_path_ = QPainterPath();
+    extra_path_.addPolygon(arrow);
+    extra_path_.closeSubpath();
 }
 
 KeyboardWidget::KeyboardWidget(LayoutChoice layout_choice, QWidget* parent)
@@ -325,8 +370,8 @@ QRect KeyboardWidget::item_rect(KeyItem* w) const
     if (!w->paint_rect.isNull())
         return w->paint_rect;
     // Legends are drawn unclipped and may run past the key cap: count their extent too.
-    QRectF r = w->background_draw_path.boundingRect();
-    r |= w->extra_draw_path.boundingRect();
+    QRectF r = w->background_draw_path().boundingRect();
+    r |= w->extra_draw_path().boundingRect();
     const QFont normal_font = font();
     if (w->masked) {
         const QFontMetricsF mask_metrics(mask_font_of(normal_font),
@@ -411,11 +456,11 @@ void KeyboardWidget::paintEvent(QPaintEvent* event)
                   : w->active || w == drop_target_ ? active_pen
                                                    : QPen(Qt::NoPen));
         qp.setBrush(w->pressed ? pressed_background : w->on ? on_background : background_brush);
-        qp.drawPath(w->background_draw_path);
+        qp.drawPath(w->background_draw_path());
 
         qp.setPen(Qt::NoPen);
         qp.setBrush(w->pressed ? pressed_foreground : w->on ? on_foreground : foreground_brush);
-        qp.drawPath(w->foreground_draw_path);
+        qp.drawPath(w->foreground_draw_path());
 
         if (w->masked) {
             qp.setFont(mask_font);
@@ -433,10 +478,10 @@ void KeyboardWidget::paintEvent(QPaintEvent* event)
             qp.drawText(w->text_rect, Qt::AlignCenter, w->text);
         }
 
-        if (!w->extra_draw_path.isEmpty()) {
+        if (!w->extra_draw_path().isEmpty()) {
             qp.setPen(extra_pen);
             qp.setBrush(extra_brush);
-            qp.drawPath(w->extra_draw_path);
+            qp.drawPath(w->extra_draw_path());
         }
         qp.restore();
     }

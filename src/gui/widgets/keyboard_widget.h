@@ -75,7 +75,11 @@ public:
     double rotation_x = 0, rotation_y = 0;  // centre of rotation in pixels
     double corner = 0;
     QRect rect, text_rect, rect2, nonmask_rect, mask_rect;
-    QPainterPath background_draw_path, foreground_draw_path, extra_draw_path;
+    // The shapes drawn, worked out at the first paint after a change of unit: a hidden
+    // keyboard (another tab's) never needs them.
+    const QPainterPath& background_draw_path() const;
+    const QPainterPath& foreground_draw_path() const;
+    const QPainterPath& extra_draw_path() const;
     // Shifted and rotated, in widget coordinates before zoom.
     QPolygonF polygon, mask_polygon;
     QRectF bbox;  // polygon's bounding rectangle
@@ -90,8 +94,11 @@ protected:
     enum class Kind { Key, Encoder };
     // Leaves the geometry to the derived class's constructor.
     KeyItem(const Key& desc, Kind kind);
-    virtual void calculate_draw_paths();
+    // Fills the three paths from the geometry; they are a cache of it, hence mutable.
+    virtual void calculate_draw_paths() const;
     QPolygonF map_rect(const QRect& r) const;
+
+    mutable QPainterPath background_path_, foreground_path_, extra_path_;
 
 private:
     template <typename T>
@@ -105,8 +112,10 @@ private:
         repaint();
     }
     void repaint();
+    void ensure_draw_paths() const;
 
     bool encoder_ = false;
+    mutable bool paths_valid_ = false;
 };
 
 // One direction of an encoder: a circle with an arrowhead.
@@ -115,7 +124,7 @@ public:
     EncoderItem(const Key& desc, double unit, double shift_x = 0, double shift_y = 0);
 
 protected:
-    void calculate_draw_paths() override;
+    void calculate_draw_paths() const override;
 };
 
 // Draws a keyboard from its key records and lets the user pick a key (or the inner part
