@@ -1,8 +1,9 @@
 // Times one keystroke in the keycode picker's search field on the largest catalogue:
 // the key event, the search, the hit buttons and the layout and paint that follow,
-// all on the interface thread. The floor is one frame at 60 Hz (16 ms): a keystroke
-// must not take longer. Each keystroke is timed on the wall clock and in the interface
-// thread's CPU time; the CPU figures hold up on a machine busy with other work.
+// all on the interface thread. The field has the focus first, as a click or Ctrl+F gives
+// it. The floor is one frame at 60 Hz (16 ms): a keystroke must not take longer. Each
+// keystroke is timed on the wall clock and in the interface thread's CPU time; the CPU
+// figures hold up on a machine busy with other work.
 //
 // Under `valgrind --tool=callgrind --collect-atstart=no` each keystroke but Escape is one
 // profile part, named by the field's text.
@@ -66,6 +67,11 @@ int main(int argc, char** argv)
     window.show();
     settle();
     QLineEdit* field = picker->search_field();
+    // A user clicks into the field (or presses Ctrl+F) before typing.
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    field->setFocus(Qt::MouseFocusReason);
+    settle();
 
     std::vector<double> strokes, cpu;
     double worst = 0, worst_cpu = 0;

@@ -137,6 +137,7 @@ private slots:
 
     void search_shows_hits_of_every_tab();
     void search_follows_filter_and_catalogue();
+    void focus_makes_the_hits_page_ahead();
 
     void tray_deselects_its_previous_target();
     void tray_drops_a_destroyed_target();
@@ -790,6 +791,37 @@ void TestTabbedKeycodes::search_follows_filter_and_catalogue()
     QVERIFY(results->hit_count() > KeycodeSearchResults::MAX_SHOWN);
     QCOMPARE(results->hit_buttons().size(), KeycodeSearchResults::MAX_SHOWN);
     QVERIFY(results->status().contains(QString::number(results->hit_count())));
+}
+
+void TestTabbedKeycodes::focus_makes_the_hits_page_ahead()
+{
+    recreate_keyboard_keycodes(full_keyboard());
+    QWidget window;
+    auto* picker = new TabbedKeycodes(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QLineEdit* field = picker->search_field();
+    field->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();  // a queued show of a new button would land here
+
+    // Made and hidden: the tabs stay on screen, and no button waits to show itself.
+    KeycodeSearchResults* results = picker->search_results();
+    QVERIFY(results);
+    QVERIFY(results->isHidden());
+    QVERIFY(picker->all_keycodes()->isVisible());
+    const QList<SquareButton*> made = results->findChildren<SquareButton*>();
+    QCOMPARE(made.size(), KeycodeSearchResults::MAX_SHOWN);
+    for (SquareButton* btn : made)
+        QVERIFY(btn->isHidden());
+
+    // The first keystroke uses them: exactly its hits show.
+    type(field, "TD(");
+    QCOMPARE(results->findChildren<SquareButton*>().size(), KeycodeSearchResults::MAX_SHOWN);
+    QCOMPARE(codes_of(results->hit_buttons()), codes_of({&KEYCODES_TAP_DANCE}));
+    int shown = 0;
+    for (SquareButton* btn : made)
+        shown += btn->isVisible();
+    QCOMPARE(shown, results->hit_buttons().size());
 }
 
 QTEST_MAIN(TestTabbedKeycodes)

@@ -52,6 +52,17 @@ SquareButton* KeycodeSearchResults::button(int index)
     return btn;
 }
 
+void KeycodeSearchResults::prepare()
+{
+    ensurePolished();
+    for (int i = pool_.size(); i < MAX_SHOWN; ++i) {
+        SquareButton* btn = button(i);
+        // Explicitly hidden: a button added to a shown layout would otherwise show itself.
+        btn->hide();
+        btn->ensurePolished();
+    }
+}
+
 void KeycodeSearchResults::show_hits(const std::vector<const Keycode*>& hits)
 {
     total_ = static_cast<int>(hits.size());

@@ -26,6 +26,9 @@ public:
     ~KeycodeSearchResults() override;
 
     void show_hits(const std::vector<const Keycode*>& hits);
+    // Makes and polishes every button a search can show, hidden, so that the first
+    // keystroke only labels them.
+    void prepare();
     // Forgets the entries: the catalogue they came from is being rebuilt.
     void clear();
 

@@ -156,14 +156,7 @@ void TabbedKeycodes::run_search()
         apply_filter();
         return;
     }
-    if (!search_results_) {
-        search_results_ = new KeycodeSearchResults(this);
-        search_results_->setObjectName("keycode_search_results");
-        search_results_->hide();
-        connect(search_results_, &KeycodeSearchResults::keycode_changed, this,
-                &TabbedKeycodes::keycode_changed);
-        layout()->addWidget(search_results_);
-    }
+    ensure_search_results();
     for (FilteredTabbedKeycodes* set : {all_keycodes_, basic_keycodes_}) {
         if (set)
             set->hide();
@@ -176,6 +169,18 @@ void TabbedKeycodes::run_search()
     search_results_->show_hits(
         search.find(ensure_set(basic_)->search_groups(), filter, shown_label));
     search_results_->show();
+}
+
+void TabbedKeycodes::ensure_search_results()
+{
+    if (search_results_)
+        return;
+    search_results_ = new KeycodeSearchResults(this);
+    search_results_->setObjectName("keycode_search_results");
+    search_results_->hide();
+    connect(search_results_, &KeycodeSearchResults::keycode_changed, this,
+            &TabbedKeycodes::keycode_changed);
+    layout()->addWidget(search_results_);
 }
 
 void TabbedKeycodes::pick_first_hit()
@@ -210,9 +215,15 @@ TabbedKeycodes* TabbedKeycodes::visible_picker(QWidget* window)
 
 bool TabbedKeycodes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == search_field_ && event->type() == QEvent::FocusIn &&
-        !search_field_->isClearButtonEnabled())
-        search_field_->setClearButtonEnabled(true);
+    if (watched == search_field_ && event->type() == QEvent::FocusIn) {
+        if (!search_field_->isClearButtonEnabled())
+            search_field_->setClearButtonEnabled(true);
+        // The user is about to type: the hits page is made now, not on the first key.
+        if (!search_results_) {
+            ensure_search_results();
+            search_results_->prepare();
+        }
+    }
     if (watched == search_field_ && event->type() == QEvent::ShortcutOverride && search_done_) {
         // After Enter picked a hit or Escape, undo and redo are the window's (the
         // keyboard's writes), not the field's typing.

@@ -76,6 +76,7 @@ private:
     FilteredTabbedKeycodes* ensure_set(bool basic) const;
     void apply_filter();
     void run_search();
+    void ensure_search_results();
     void pick_first_hit();
 
     QLineEdit* search_field_ = nullptr;
