@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QtTest>
 
@@ -19,6 +21,7 @@
 #include "gui/widgets/keycode_search_results.h"
 #include "gui/widgets/square_button.h"
 #include "gui/widgets/tabbed_keycodes.h"
+#include "gui/widgets/themes.h"
 
 namespace {
 
@@ -138,6 +141,8 @@ private slots:
     void search_shows_hits_of_every_tab();
     void search_follows_filter_and_catalogue();
     void focus_makes_the_hits_page_ahead();
+    void keyboard_focus_is_framed_in_every_theme_data();
+    void keyboard_focus_is_framed_in_every_theme();
 
     void tray_deselects_its_previous_target();
     void tray_drops_a_destroyed_target();
@@ -822,6 +827,68 @@ void TestTabbedKeycodes::focus_makes_the_hits_page_ahead()
     for (SquareButton* btn : made)
         shown += btn->isVisible();
     QCOMPARE(shown, results->hit_buttons().size());
+}
+
+namespace {
+// The longest horizontal run of pixels of exactly this colour: a frame's edge makes a
+// long one, anti-aliased text never does.
+int longest_run(const QImage& image, QRgb color)
+{
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+}  // namespace
+
+void TestTabbedKeycodes::keyboard_focus_is_framed_in_every_theme_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const auto& theme : Theme::themes())
+        QTest::newRow(qPrintable(theme.first)) << theme.first;
+}
+
+void TestTabbedKeycodes::keyboard_focus_is_framed_in_every_theme()
+{
+    QFETCH(QString, theme);
+    const QString style_before = QApplication::style()->objectName();
+    const QPalette palette_before = QApplication::palette();
+    Theme::set_theme(theme);
+    const QRgb highlight = QApplication::palette().color(QPalette::Highlight).rgb();
+
+    recreate_keyboard_keycodes(full_keyboard());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* picker = new TabbedKeycodes();
+    layout->addWidget(picker);
+    window.resize(1200, 400);  // room for every tab: no scroll buttons between bar and page
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTabBar* tabs = picker->all_keycodes()->tabBar();
+    QWidget* page = picker->all_keycodes()->currentWidget();
+    const int tab_width = tabs->tabRect(0).width();
+
+    // A click gives no frame, as in Fusion; the keyboard's Tab frames the tab, then the page.
+    tabs->setFocus(Qt::MouseFocusReason);
+    QVERIFY(longest_run(tabs->grab().toImage(), highlight) < tab_width / 2);
+    picker->search_field()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(picker->search_field(), Qt::Key_Tab);
+    QVERIFY(tabs->hasFocus());
+    QVERIFY(longest_run(tabs->grab().toImage(), highlight) >= tab_width / 2);
+    QVERIFY(longest_run(page->grab().toImage(), highlight) < page->width() / 2);
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    QVERIFY(page->hasFocus());
+    QVERIFY(longest_run(page->grab().toImage(), highlight) >= page->width() - 4);
+    QVERIFY(longest_run(tabs->grab().toImage(), highlight) < tab_width / 2);
+
+    QApplication::setStyle(QStyleFactory::create(style_before));
+    QApplication::setPalette(palette_before);
 }
 
 QTEST_MAIN(TestTabbedKeycodes)

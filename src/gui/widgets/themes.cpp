@@ -1,8 +1,12 @@
 #include "gui/widgets/themes.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QColor>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 QString Theme::theme_;
 
@@ -48,6 +52,69 @@ QPalette build_palette(const QStringList& colors)
     }
     return palette;
 }
+
+// Fusion with a focus frame that can be seen on every theme. Fusion draws its frame in
+// the highlight colour at a third of its strength, which vanishes on the dark themes,
+// and draws none at all around a focused scroll area (a picker page). Here the frame is
+// a solid line in the highlight colour, still drawn only after the keyboard moved the
+// focus, as Fusion does.
+class FocusFrameStyle : public QProxyStyle {
+public:
+    FocusFrameStyle() : QProxyStyle(QStyleFactory::create("Fusion"))
+    {
+        setObjectName(baseStyle()->objectName());
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (option->state & State_KeyboardFocusChange)
+            draw_frame(option->rect, option->palette, painter);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (element == CE_TabBarTabLabel && tab && (tab->state & State_HasFocus)) {
+            // Fusion draws a tab's focus frame itself, past this style: the label is drawn
+            // without it and the frame goes where Fusion puts it.
+            QStyleOptionTab label(*tab);
+            label.state &= ~State_HasFocus;
+            QProxyStyle::drawControl(element, &label, painter, widget);
+            if (tab->state & State_KeyboardFocusChange) {
+                const int inset = 1 + pixelMetric(PM_DefaultFrameWidth, option, widget);
+                const QRect r = tab->rect;
+                draw_frame(QRect(r.left() + 1 + inset, r.top() + inset, r.width() - 2 - 2 * inset,
+                                 r.height() - 2 * inset),
+                           tab->palette, painter);
+            }
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const State focused = State_HasFocus | State_KeyboardFocusChange;
+        // A list in a popup (a combo box's) has the focus whenever it is open: no frame.
+        if (element == CE_ShapedFrame && (option->state & focused) == focused &&
+            qobject_cast<const QAbstractScrollArea*>(widget) &&
+            widget->window()->windowType() != Qt::Popup)
+            draw_frame(option->rect, option->palette, painter);
+    }
+
+private:
+    static void draw_frame(const QRect& rect, const QPalette& palette, QPainter* painter)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(palette.color(QPalette::Highlight));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
 }  // namespace
 
 const QList<QPair<QString, QStringList>>& Theme::themes()
@@ -104,7 +171,7 @@ void Theme::set_theme(const QString& name)
     if (it == all.end())
         return;
     QApplication::setPalette(it.value());
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setStyle(new FocusFrameStyle());
 }
 
 QString Theme::get_theme()

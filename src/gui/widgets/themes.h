@@ -16,7 +16,8 @@ public:
     static const QMap<QString, QPalette>& palettes();
 
     // Remembers the name; a known theme replaces the application palette and switches
-    // to the Fusion style, any other name leaves both as they are.
+    // to the Fusion style (its focus frame drawn plainly in the highlight colour), any
+    // other name leaves both as they are.
     static void set_theme(const QString& name);
     static QString get_theme();
     // Percentage for QColor::lighter when filling the inner part of a masked key.
