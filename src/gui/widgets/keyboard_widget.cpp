@@ -131,17 +131,9 @@ const QPainterPath& KeyItem::extra_draw_path() const
 QPolygonF KeyItem::map_rect(const QRect& r) const
 {
     if (rotation_angle == 0) {
-        // Most keys: a shift alone. The same sums QTransform makes below (a zero
-        // translation is skipped, a zero rotation is none), so both paths agree exactly.
-        double dx = 0, dy = 0;
-        for (const QPointF& step : {QPointF(shift_x, shift_y), QPointF(rotation_x, rotation_y),
-                                    QPointF(-rotation_x, -rotation_y)}) {
-            if (step.x() != 0 || step.y() != 0) {
-                dx += step.x();
-                dy += step.y();
-            }
-        }
-        const QPointF d(dx, dy);
+        // Most keys: a shift alone, summed in the order QTransform sums it below (adding a
+        // zero changes nothing), so both ways land on exactly the same points.
+        const QPointF d(shift_x + rotation_x - rotation_x, shift_y + rotation_y - rotation_y);
         QPolygonF poly;
         poly.reserve(5);
         poly << QPointF(r.topLeft()) + d << QPointF(r.bottomLeft()) + d
